@@ -1,0 +1,59 @@
+#include "host/headless.h"
+
+#include <algorithm>
+
+#include "main/sequence.h"
+#include "main/show.h"
+#include "pc/pc.h"
+
+namespace host {
+
+HeadlessHost::HeadlessHost(const HeadlessOptions& options) : options_(options), keys_(options.keys) {
+  std::stable_sort(keys_.begin(), keys_.end(),
+                   [](const ScheduledKey& a, const ScheduledKey& b) { return a.at < b.at; });
+}
+
+void HeadlessHost::frame_latched(const pc::DisplayedFrame& frame) {
+  if (options_.on_frame) options_.on_frame(frame);
+}
+
+void HeadlessHost::mode_set(std::uint8_t mode) {
+  if (options_.on_mode) options_.on_mode(mode);
+}
+
+void HeadlessHost::service(pc::Machine& m) {
+  while (next_key_ < keys_.size() && keys_[next_key_].at <= m.now()) m.press_key(keys_[next_key_++].scan_code);
+  if (!limit_pressed_ && m.now() >= options_.limit) {
+    limit_pressed_ = true;
+    m.press_key(0x01);
+    m.press_key(0x81);
+  }
+}
+
+HeadlessResult run_headless(const HeadlessOptions& options) {
+  HeadlessResult result;
+  pc::Machine machine;
+  pc::Runtime runtime;
+  runtime.set_folder(options.folder);
+  runtime.out_sink = [&](const std::string& s) { result.out += s; };
+  runtime.err_sink = [&](const std::string& s) { result.err += s; };
+  runtime.event_sink = options.on_event;
+  HeadlessHost host(options);
+  machine.set_host(&host);
+  {
+    pc::Session session(machine, runtime);
+    kit::reset(options.kit_config);
+    show::reset_sequencer_state();
+    result.status = show::run_program();
+    kit::reset();
+  }
+  result.files_opened = runtime.files_opened();
+  result.blocks_outstanding = runtime.blocks_outstanding();
+  result.peak_bytes = runtime.peak_bytes();
+  result.end_time = machine.now();
+  result.frames = machine.frames_latched();
+  result.limit_reached = host.limit_reached();
+  return result;
+}
+
+}  // namespace host

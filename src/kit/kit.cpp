@@ -1,0 +1,230 @@
+#include "kit/kit.h"
+
+#include <memory>
+#include <vector>
+
+#include "kit/module.h"
+#include "kit/no_sound.h"
+#include "kit/player.h"
+#include "pc/pc.h"
+
+namespace kit {
+namespace {
+
+struct KitState {
+  Config config;
+  Settings settings;
+  bool initialised = false;
+  std::unique_ptr<Output> output;
+  std::unique_ptr<Player> player;
+  std::vector<Module*> modules;  // loaded and not yet freed
+  PlayInfo info{};
+  std::int32_t sync_value = -1;
+  std::string device_reason;
+  std::uint64_t last_info_ops = ~std::uint64_t{0};
+};
+
+KitState& kit() {
+  static KitState state;
+  return state;
+}
+
+// Every kit call is a safe point and costs a few microseconds of the period machine.
+void enter_kit() {
+  pc::Machine& m = pc::machine();
+  m.safe_point();
+  m.charge(pc::cost::kit_call);
+}
+
+// Takes the events heard by now; the latest one's value is the synchronisation value.
+void take_heard_events(KitState& k, pc::Nanos now) {
+  if (!k.player) return;
+  SyncEvent e;
+  while (k.player->events().front(e) && e.heard <= now) {
+    k.sync_value = e.value;
+    k.player->events().pop();
+  }
+}
+
+// Shuts down what init and play set up. Returns false if closing failed.
+bool shut_down(KitState& k) {
+  if (k.output) k.output->stop();
+  if (k.player) k.player->end();
+  k.player.reset();
+  k.output.reset();
+  k.initialised = false;
+  return true;
+}
+
+}  // namespace
+
+std::string error_message(int code) {
+  switch (code) {
+    case ok: return "OK";
+    case err_no_memory: return "Not enough memory";
+    case err_file_not_found: return "File does not exist";
+    case err_invalid_module: return "Invalid module file";
+    case err_sound_device: return "Unable to open sound device: " + kit().device_reason;
+    case err_not_initialised: return "Sound kit is not initialised";
+    case err_invalid_handle: return "Invalid module handle";
+    case err_file_read: return "Unable to read file";
+    default: return "Undefined error";
+  }
+}
+
+void reset(Config config) {
+  KitState& k = kit();
+  shut_down(k);
+  for (Module* m : k.modules) delete m;
+  k = KitState{};
+  k.config = std::move(config);
+}
+
+const Settings& settings() { return kit().settings; }
+
+void set_defaults() {
+  KitState& k = kit();
+  k.settings = Settings{};
+  if (!k.config.devices.empty()) {
+    k.settings.device = 0;  // the system's default device
+    k.settings.device_name = k.config.devices[0];
+  }
+}
+
+void setup_menu() {
+  KitState& k = kit();
+  if (!k.config.menu_screen) return;
+  const bool device_confirmed = run_menu(*k.config.menu_screen, k.config.devices, k.settings);
+  k.config.menu_screen->finish();
+  // A device the user chose must open; only an unasked default may fall back to silence.
+  if (device_confirmed) k.config.fallback_to_silence = false;
+}
+
+void init() {
+  KitState& k = kit();
+  if (k.settings.device >= 0 && k.config.open_device) {
+    std::string reason;
+    k.output = k.config.open_device(k.settings, reason);
+    if (!k.output) {
+      if (!k.config.fallback_to_silence) {
+        k.device_reason = reason;
+        error_exit(err_sound_device);
+      }
+      pc::runtime().err("tonvex: no sound device (" + reason + "), playing silently\n");
+      k.settings.device = -1;
+      k.settings.device_name.clear();
+    }
+  } else {
+    k.settings.device = -1;
+  }
+  if (!k.output) k.output = std::make_unique<NoSoundOutput>(k.config.sample_sink);
+  k.initialised = true;
+}
+
+int load_module(const char* file_name, int /*upload_samples*/, Module** module) {
+  KitState& k = kit();
+  enter_kit();
+  if (!k.initialised) return err_not_initialised;
+  pc::Runtime& rt = pc::runtime();
+  pc::File* f = rt.open(file_name, "rb");
+  if (!f) return err_file_not_found;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  std::size_t n;
+  while ((n = rt.read(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  rt.close(f);
+
+  auto loaded = std::make_unique<Module>();
+  if (scan_sync_marks(bytes.data(), bytes.size(), loaded->sync) != ScanResult::ok) return err_invalid_module;
+  loaded->ctx = xmp_create_context();
+  if (!loaded->ctx) return err_no_memory;
+  if (xmp_load_module_from_memory(loaded->ctx, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    xmp_free_context(loaded->ctx);
+    loaded->ctx = nullptr;
+    return err_invalid_module;
+  }
+  *module = loaded.release();
+  k.modules.push_back(*module);
+  return ok;
+}
+
+PlayHandle play_module(Module* module, int /*extra_channels*/) {
+  KitState& k = kit();
+  enter_kit();
+  if (!k.initialised) error_exit(err_not_initialised);
+  if (!module) error_exit(err_invalid_handle);
+  k.player = std::make_unique<Player>(*module);
+  if (k.player->start(k.settings.rate, k.settings.sixteen_bit, k.settings.stereo) != 0) {
+    k.player.reset();
+    error_exit(err_undefined);
+  }
+  k.sync_value = -1;
+  k.output->start(*k.player, pc::machine().now());
+  return 1;
+}
+
+int get_info(PlayHandle /*handle*/, PlayInfo** info) {
+  KitState& k = kit();
+  enter_kit();
+  pc::Machine& m = pc::machine();
+  if (k.output) {
+    pc::Nanos next = k.output->pump(m.now());
+    take_heard_events(k, m.now());
+    // Nothing but this call since the last one: the caller is spinning on the value, which cannot change
+    // before the next event can be heard, so go there at once.
+    if (m.operations() == k.last_info_ops && next > m.now()) {
+      m.skip_to(next);
+      k.output->pump(m.now());
+      take_heard_events(k, m.now());
+    }
+  }
+  k.last_info_ops = m.operations();
+  if (k.player) {
+    k.info.position = k.player->position.load(std::memory_order_relaxed);
+    k.info.row = k.player->row.load(std::memory_order_relaxed);
+  }
+  k.info.sync_value = k.sync_value;
+  *info = &k.info;
+  return ok;
+}
+
+void stop_module(Module* /*module*/) {
+  KitState& k = kit();
+  enter_kit();
+  if (k.output) k.output->stop();
+  if (k.player) k.player->end();
+  k.player.reset();
+}
+
+int free_module(Module* module) {
+  KitState& k = kit();
+  enter_kit();
+  for (auto it = k.modules.begin(); it != k.modules.end(); ++it) {
+    if (*it == module) {
+      k.modules.erase(it);
+      delete module;
+      return ok;
+    }
+  }
+  return err_invalid_handle;
+}
+
+void close() {
+  KitState& k = kit();
+  if (!shut_down(k)) {
+    pc::runtime().err("FATAL MIDAS uninitialization failure: " + error_message(err_undefined) + "\n");
+    throw pc::ProgramExit{255};
+  }
+}
+
+void error_exit(int code) {
+  KitState& k = kit();
+  const std::string message = error_message(code);
+  for (Module* m : k.modules) delete m;
+  k.modules.clear();
+  close();
+  pc::runtime().err("MIDAS Error: " + message + "\n");
+  throw pc::ProgramExit{255};
+}
+
+}  // namespace kit

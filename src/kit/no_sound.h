@@ -1,0 +1,26 @@
+// "No Sound": the player is mixed on demand on the show's thread, up to the emulated clock, and every event
+// is heard exactly when its tick starts. The mixed sound goes to an optional sink (a recorder).
+#pragma once
+
+#include <cstdint>
+
+#include "kit/output.h"
+
+namespace kit {
+
+class NoSoundOutput : public Output {
+ public:
+  explicit NoSoundOutput(SampleSink sink = {}) : sink_(std::move(sink)) {}
+  void start(Player& player, pc::Nanos start) override;
+  pc::Nanos pump(pc::Nanos now) override;
+  void stop() override { player_ = nullptr; }
+
+ private:
+  SampleSink sink_;
+  Player* player_ = nullptr;
+  pc::Nanos start_ = 0;
+  pc::Nanos next_tick_ = 0;
+  std::uint64_t frames_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,46 @@
+#include "kit/player.h"
+
+#include "kit/module.h"
+
+namespace kit {
+
+Player::Player(Module& module) : module_(module) {}
+
+Player::~Player() { end(); }
+
+int Player::start(int rate, bool sixteen_bit, bool stereo) {
+  int flags = 0;
+  if (!sixteen_bit) flags |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;  // 8-bit sound cards take unsigned bytes
+  if (!stereo) flags |= XMP_FORMAT_MONO;
+  const int r = xmp_start_player(module_.ctx, rate, flags);
+  if (r != 0) return r;
+  started_ = true;
+  rate_ = rate;
+  bytes_per_frame_ = static_cast<std::size_t>((sixteen_bit ? 2 : 1) * (stereo ? 2 : 1));
+  return 0;
+}
+
+void Player::end() {
+  if (started_) xmp_end_player(module_.ctx);
+  started_ = false;
+}
+
+Player::Tick Player::play_tick(pc::Nanos heard) {
+  xmp_play_frame(module_.ctx);
+  xmp_frame_info info;
+  xmp_get_frame_info(module_.ctx, &info);
+  position.store(static_cast<std::uint32_t>(info.pos), std::memory_order_relaxed);
+  pattern.store(static_cast<std::uint32_t>(info.pattern), std::memory_order_relaxed);
+  row.store(static_cast<std::uint32_t>(info.row), std::memory_order_relaxed);
+  tick.store(static_cast<std::uint32_t>(info.frame), std::memory_order_relaxed);
+  // A row's effects are read on its first tick; a pattern delay does not restart the tick count, so a
+  // delayed row fires once, while a loop or a jump back starts its row at tick 0 again and fires again.
+  if (info.frame == 0) {
+    const int value = module_.sync.at(info.pattern, info.row);
+    if (value >= 0 && !events_.push(SyncEvent{heard, value})) events_dropped.fetch_add(1);
+  }
+  const std::size_t bytes = info.buffer_size > 0 ? static_cast<std::size_t>(info.buffer_size) : 0;
+  return Tick{info.buffer, bytes, bytes / bytes_per_frame_};
+}
+
+}  // namespace kit

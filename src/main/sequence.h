@@ -1,0 +1,15 @@
+// The program: the data check, then the main sequence.
+#pragma once
+
+namespace show {
+
+inline constexpr const char* kBanner = "Zarvonic Production 1996\nDemo called 'Tonvex'\n\n";
+
+// The whole control flow of the show: tables, music, the seven scenes, shut-down, the banner.
+void main_sequence();
+
+// What a host runs on the current machine: checks the data files (status 1 if one is missing or short),
+// then the main sequence. Returns the exit status (0 at a normal end, 255 after a kit error).
+int run_program();
+
+}  // namespace show

@@ -1,0 +1,253 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/pc.h"
+
+namespace pc {
+namespace {
+
+// The BIOS's own keyboard handler, in place until the program installs one: it takes the scan code from
+// the controller and acknowledges the interrupt. (The BIOS would queue the key for DOS; nothing reads that
+// queue while the show runs, so we drop it.)
+void bios_keyboard_handler() {
+  (void)inp(port::kbd_data);
+  outp(port::pic_command, 0x20);
+}
+
+constexpr std::uint32_t kHandlerBase = 0x1000;
+constexpr std::uint32_t kHandlerStride = 0x10;
+
+}  // namespace
+
+const std::array<std::uint8_t, kPaletteBytes>& default_palette() {
+  static const std::array<std::uint8_t, kPaletteBytes> palette = [] {
+    std::array<std::uint8_t, kPaletteBytes> p{};
+    // 0-15: the 16 text colours.
+    static const std::uint8_t text[16][3] = {
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 3; ++c) p[i * 3 + c] = text[i][c];
+    // 16-31: a grey ramp.
+    static const std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i)
+      for (int c = 0; c < 3; ++c) p[(16 + i) * 3 + c] = greys[i];
+    // 32-247: three intensities, each with three saturations of 24 hues. A hue walk goes blue, magenta,
+    // red, yellow, green, cyan and back to blue in four steps between neighbours; the step levels are the
+    // group's low and high values and three between, rounded half down (as the BIOS table has them).
+    struct Group {
+      int lo, hi;
+    };
+    static const Group groups[9] = {{0, 63}, {31, 63}, {45, 63}, {0, 28}, {14, 28},
+                                    {20, 28}, {0, 16},  {8, 16},  {11, 16}};
+    int entry = 32;
+    for (const Group& g : groups) {
+      int level[5];
+      for (int i = 0; i < 5; ++i) level[i] = g.lo + ((g.hi - g.lo) * i * 2 + 3) / 8;
+      // Each of the six legs moves one component, up (u) or down (d), from level index 0 to 4.
+      // state: r, g, b as level indices.
+      int rgb[3] = {0, 0, 4};
+      static const int leg_component[6] = {0, 2, 1, 0, 2, 1};
+      static const int leg_dir[6] = {+1, -1, +1, -1, +1, -1};
+      for (int leg = 0; leg < 6; ++leg) {
+        for (int step = 0; step < 4; ++step) {
+          for (int c = 0; c < 3; ++c) p[entry * 3 + c] = static_cast<std::uint8_t>(level[rgb[c]]);
+          ++entry;
+          rgb[leg_component[leg]] += leg_dir[leg];
+        }
+      }
+    }
+    // 248-255 stay black.
+    return p;
+  }();
+  return palette;
+}
+
+Machine::Machine() {
+  for (auto& v : vectors_) v = Vector{kBiosSelector, 0};
+  vectors_[9] = Vector{kBiosSelector, register_handler(&bios_keyboard_handler)};
+}
+
+std::uint32_t Machine::register_handler(void (*handler)()) {
+  for (std::size_t i = 0; i < handlers_.size(); ++i)
+    if (handlers_[i] == handler) return kHandlerBase + static_cast<std::uint32_t>(i) * kHandlerStride;
+  handlers_.push_back(handler);
+  return kHandlerBase + static_cast<std::uint32_t>(handlers_.size() - 1) * kHandlerStride;
+}
+
+Vector Machine::get_pm_vector(std::uint8_t number) const { return vectors_[number]; }
+
+void Machine::set_pm_vector(std::uint8_t number, Vector v) {
+  // The DPMI host serves these calls; they cost about as much as a port access round trip.
+  charge(cost::port_access);
+  vectors_[number] = v;
+}
+
+void Machine::charge(Nanos cost) { advance_to(now_ + cost); }
+
+void Machine::advance_to(Nanos t) {
+  if (t <= now_) return;
+  while (vga_timing::frame_start(next_frame_) <= t) {
+    now_ = vga_timing::frame_start(next_frame_);
+    latch_frame(next_frame_);
+    ++next_frame_;
+  }
+  now_ = t;
+}
+
+void Machine::latch_frame(std::int64_t period) {
+  if (!host_) return;
+  latch_.number = period - 1;
+  latch_.time = now_;
+  latch_.mode = mode_;
+  latch_.vram = vram_;
+  latch_.dac = dac_;
+  host_->frame_latched(latch_);
+}
+
+void Machine::safe_point() {
+  if (host_ && now_ >= next_service_) {
+    next_service_ = now_ + host_period;
+    host_->service(*this);
+  }
+  if (keys_pending_.load(std::memory_order_relaxed) && interrupts_enabled_ && !in_interrupt_ &&
+      !irq1_in_service_)
+    deliver_key();
+}
+
+void Machine::sti() {
+  interrupts_enabled_ = true;
+}
+
+void Machine::press_key(std::uint8_t scan_code) {
+  std::lock_guard<std::mutex> lock(key_mutex_);
+  pending_keys_.push_back(scan_code);
+  keys_pending_.store(true, std::memory_order_relaxed);
+}
+
+void Machine::deliver_key() {
+  {
+    std::lock_guard<std::mutex> lock(key_mutex_);
+    if (pending_keys_.empty()) return;
+    kbd_latch_ = pending_keys_.front();
+    pending_keys_.pop_front();
+    keys_pending_.store(!pending_keys_.empty(), std::memory_order_relaxed);
+  }
+  // IRQ 1 is raised; the controller holds it in service until end of interrupt.
+  irq1_in_service_ = true;
+  run_vector(9);
+}
+
+void Machine::run_vector(std::uint8_t number) {
+  const Vector v = vectors_[number];
+  if (v.offset < kHandlerBase || (v.offset - kHandlerBase) % kHandlerStride != 0) return;
+  const std::size_t index = (v.offset - kHandlerBase) / kHandlerStride;
+  if (index >= handlers_.size()) return;
+  // The CPU clears the interrupt flag on entry; the handler's IRET restores the caller's state.
+  in_interrupt_ = true;
+  handlers_[index]();
+  in_interrupt_ = false;
+}
+
+std::uint8_t Machine::read_status() {
+  const std::int64_t k = vga_timing::frame_at(now_);
+  return now_ < vga_timing::retrace_end(k) ? 0x08 : 0x00;
+}
+
+std::uint8_t Machine::inb(std::uint16_t p) {
+  safe_point();
+  ++operations_;
+  charge(cost::port_access);
+  if (p == port::input_status_1) {
+    std::uint8_t v = read_status();
+    if (status_spin_ && v == last_status_) {
+      // The caller is spinning on the retrace bit: nothing it can observe changes until the bit does, so
+      // go straight to the next change instead of burning through the reads in between.
+      const std::int64_t k = vga_timing::frame_at(now_);
+      const Nanos edge = v ? vga_timing::retrace_end(k) : vga_timing::frame_start(k + 1);
+      skip_to(edge);
+      v = read_status();
+    }
+    status_spin_ = true;
+    last_status_ = v;
+    return v;
+  }
+  status_spin_ = false;
+  switch (p) {
+    case port::kbd_data:
+      return kbd_latch_;
+    default:
+      return 0xFF;  // an open bus reads as all ones
+  }
+}
+
+void Machine::outb(std::uint16_t p, std::uint8_t value) {
+  safe_point();
+  ++operations_;
+  charge(cost::port_access);
+  status_spin_ = false;
+  switch (p) {
+    case port::pic_command:
+      // OCW2 with EOI set (0x20): non-specific end of interrupt. Only IRQ 1 is ever in service here.
+      if ((value & 0xE0) == 0x20) irq1_in_service_ = false;
+      break;
+    case port::dac_write_index:
+      dac_index_ = static_cast<std::uint16_t>(value * 3);
+      break;
+    case port::dac_data:
+      // Only the low six bits of each value count; after each blue the index moves on (and wraps at 256).
+      dac_[dac_index_] = value & 0x3F;
+      dac_index_ = static_cast<std::uint16_t>((dac_index_ + 1) % kPaletteBytes);
+      break;
+    default:
+      break;
+  }
+}
+
+void Machine::vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n) {
+  status_spin_ = false;
+  ++operations_;
+  if (offset >= kFrameBytes) return;
+  n = std::min(n, kFrameBytes - offset);
+  charge(static_cast<Nanos>(n) * cost::vram_byte);
+  std::memcpy(vram_.data() + offset, src, n);
+}
+
+void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
+  status_spin_ = false;
+  ++operations_;
+  if (offset >= kFrameBytes) return;
+  n = std::min(n, kFrameBytes - offset);
+  charge(static_cast<Nanos>(n) * cost::vram_byte);
+  std::memset(vram_.data() + offset, value, n);
+}
+
+// Whole-frame writes go a row at a time, so a retrace that starts during the copy latches the rows that
+// have arrived and the old rows below them, as the real display would show the tear.
+void Machine::vram_copy(const std::uint8_t* src) {
+  for (int row = 0; row < kScreenHeight; ++row)
+    vram_write(static_cast<std::size_t>(row) * kScreenWidth, src + row * kScreenWidth, kScreenWidth);
+}
+
+void Machine::vram_fill(std::uint8_t value) {
+  for (int row = 0; row < kScreenHeight; ++row)
+    vram_set(static_cast<std::size_t>(row) * kScreenWidth, value, kScreenWidth);
+}
+
+void Machine::bios_set_mode(std::uint8_t mode) {
+  safe_point();
+  status_spin_ = false;
+  ++operations_;
+  // A mode set reprograms the CRTC, clears video memory and loads the DAC: about a millisecond.
+  charge(1 * kMilli);
+  mode_ = mode;
+  vram_.fill(0);
+  dac_ = default_palette();
+  dac_index_ = 0;
+  if (host_) host_->mode_set(mode);
+}
+
+}  // namespace pc

@@ -1,0 +1,182 @@
+// The emulated PC: VGA (video memory, DAC, mode, retrace), keyboard controller, interrupt controller, the
+// protected-mode vector table, and the emulated clock. Pure machine state and rules: no SDL, no OS calls, no
+// wall clock. A host connects one machine to the world through MachineHost.
+//
+// The show reaches the machine only through the free functions in pc.h, which act on the current machine.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "pc/clock.h"
+
+namespace pc {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr std::size_t kFrameBytes = 64'000;
+constexpr std::size_t kPaletteBytes = 768;
+
+constexpr std::uint8_t kModeText = 0x03;
+constexpr std::uint8_t kMode13h = 0x13;
+
+// Ports the show uses.
+namespace port {
+constexpr std::uint16_t pic_command = 0x20;   // 8259A master: write 0x20 = non-specific end of interrupt
+constexpr std::uint16_t kbd_data = 0x60;      // 8042 output buffer: the scan code of the last event
+constexpr std::uint16_t dac_write_index = 0x3C8;
+constexpr std::uint16_t dac_data = 0x3C9;
+constexpr std::uint16_t input_status_1 = 0x3DA;  // bit 3: vertical retrace in progress
+}  // namespace port
+
+// What the display showed during one frame period, latched at the start of the next retrace.
+struct DisplayedFrame {
+  std::int64_t number = 0;  // frame period that was scanned out (the retrace of period number + 1 latched it)
+  Nanos time = 0;           // emulated time of the latch
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, kFrameBytes> vram{};
+  std::array<std::uint8_t, kPaletteBytes> dac{};  // 6-bit values
+};
+
+// A protected-mode interrupt vector: selector and offset. In our machine the offset names a handler that
+// was registered with the machine (see Machine::register_handler).
+struct Vector {
+  std::uint16_t selector = 0;
+  std::uint32_t offset = 0;
+  bool operator==(const Vector&) const = default;
+};
+
+constexpr std::uint16_t kCodeSelector = 0x0008;  // the program's flat code selector
+constexpr std::uint16_t kBiosSelector = 0x00F0;  // the default handler's selector
+
+class Machine;
+
+// The host side of one machine. All calls come on the thread that runs the show.
+class MachineHost {
+ public:
+  virtual ~MachineHost() = default;
+  // A frame was latched at the start of a retrace.
+  virtual void frame_latched(const DisplayedFrame&) {}
+  // The video BIOS set a mode.
+  virtual void mode_set(std::uint8_t /*mode*/) {}
+  // Called at the show's safe points, at most once per host_period of emulated time and after every skip:
+  // deliver due key presses (Machine::press_key), pace against the wall clock, watch for signals.
+  virtual void service(Machine&) {}
+};
+
+class Machine {
+ public:
+  Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void set_host(MachineHost* host) { host_ = host; }
+  MachineHost* host() const { return host_; }
+
+  // ---- the clock ----
+  Nanos now() const { return now_; }
+  // Charge the cost of an operation: time moves on, retraces that start on the way latch their frames.
+  void charge(Nanos cost);
+  // Move time on to t (no-op if t is not later). Latches frames and runs the host's service on the way.
+  void advance_to(Nanos t);
+  // A busy-wait that can observe nothing before t goes straight there; the host is serviced at the next
+  // safe point (the window host sleeps off the difference there).
+  void skip_to(Nanos t) {
+    advance_to(t);
+    next_service_ = now_;
+  }
+  // Counts the operations the show has made on the machine (port accesses, video memory writes, mode
+  // sets): a caller that sees it unchanged between two of its own calls knows it is spinning.
+  std::uint64_t operations() const { return operations_; }
+  // How often (in emulated time) the host's service runs at safe points.
+  static constexpr Nanos host_period = 1 * kMilli;
+
+  // ---- ports ----
+  std::uint8_t inb(std::uint16_t port);
+  void outb(std::uint16_t port, std::uint8_t value);
+
+  // ---- video memory, through the bus: each write charges its cost, then stores ----
+  void vram_copy(const std::uint8_t* src);  // all 64,000 bytes
+  void vram_fill(std::uint8_t value);       // all 64,000 bytes
+  void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n);
+  void vram_set(std::size_t offset, std::uint8_t value, std::size_t n);
+  // Reads are for hosts and tests (the show never reads video memory back).
+  const std::uint8_t* vram() const { return vram_.data(); }
+
+  // ---- DAC (as the hardware holds it; 6-bit values) ----
+  const std::uint8_t* dac() const { return dac_.data(); }
+  std::uint8_t mode() const { return mode_; }
+
+  // ---- video BIOS, interrupt 10h function 00h ----
+  void bios_set_mode(std::uint8_t mode);
+
+  // ---- CPU interrupt flag ----
+  void cli() { interrupts_enabled_ = false; }
+  void sti();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+
+  // ---- DPMI 0204h / 0205h: protected-mode interrupt vectors ----
+  Vector get_pm_vector(std::uint8_t number) const;
+  void set_pm_vector(std::uint8_t number, Vector v);
+  // Registers a handler function and returns its offset under kCodeSelector.
+  std::uint32_t register_handler(void (*handler)());
+
+  // ---- keyboard (host side) ----
+  // Queue a scan code from the keyboard; it is delivered as an interrupt at the show's next safe point.
+  // Safe to call from any thread.
+  void press_key(std::uint8_t scan_code);
+  bool keyboard_irq_in_service() const { return irq1_in_service_; }
+
+  // A safe point: a place between two operations of the show where an interrupt may run. Port accesses
+  // and kit calls are safe points.
+  void safe_point();
+
+  // ---- frames ----
+  std::int64_t frames_latched() const { return next_frame_ - 1; }
+
+ private:
+  void latch_frame(std::int64_t period);
+  void deliver_key();
+  void run_vector(std::uint8_t number);
+  std::uint8_t read_status();
+
+  MachineHost* host_ = nullptr;
+  Nanos now_ = 0;
+  Nanos next_service_ = 0;
+  std::uint64_t operations_ = 0;
+  std::int64_t next_frame_ = 1;  // the next retrace start that will latch a frame
+
+  std::array<std::uint8_t, kFrameBytes> vram_{};
+  std::array<std::uint8_t, kPaletteBytes> dac_{};
+  std::uint8_t mode_ = kModeText;
+  std::uint16_t dac_index_ = 0;  // entry * 3 + component
+  DisplayedFrame latch_;
+
+  // The last read of input status 1 and whether nothing has happened since: a spin on the bit.
+  bool status_spin_ = false;
+  std::uint8_t last_status_ = 0;
+
+  bool interrupts_enabled_ = true;
+  bool in_interrupt_ = false;
+  bool irq1_in_service_ = false;
+  std::uint8_t kbd_latch_ = 0;
+  std::mutex key_mutex_;
+  std::deque<std::uint8_t> pending_keys_;
+  std::atomic<bool> keys_pending_{false};  // a cheap test before taking key_mutex_
+
+  std::array<Vector, 256> vectors_{};
+  std::vector<void (*)()> handlers_;
+
+  friend class MachineTestAccess;
+};
+
+// The default palette that the BIOS loads with mode 13h (6-bit values).
+const std::array<std::uint8_t, kPaletteBytes>& default_palette();
+
+}  // namespace pc

@@ -1,0 +1,65 @@
+// The platform's standard run-time library as the show sees it: heap blocks, files opened for reading,
+// formatted output. One Runtime goes with one machine; hosts decide where files come from and where output
+// goes, and tests read back what was opened, allocated and printed.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace pc {
+
+struct File;
+
+class Runtime {
+ public:
+  Runtime() = default;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  // Folder that relative file names are opened in ("." is the current directory, as on the real machine).
+  void set_folder(std::string folder) { folder_ = std::move(folder); }
+  const std::string& folder() const { return folder_; }
+  std::string path_of(const std::string& name) const;
+
+  // ---- heap: zero-filled blocks, counted so that a leak shows ----
+  void* allocate(std::size_t bytes);
+  void release(void* block);
+  std::size_t blocks_outstanding() const { return blocks_; }
+  std::size_t bytes_outstanding() const { return bytes_; }
+  std::size_t peak_bytes() const { return peak_bytes_; }
+
+  // ---- files ----
+  File* open(const char* name, const char* mode);  // nullptr if it cannot be opened
+  // Reads up to count records of size bytes; returns the number of whole records read.
+  std::size_t read(void* buffer, std::size_t size, std::size_t count, File* file);
+  void close(File* file);
+  const std::vector<std::string>& files_opened() const { return opened_; }
+
+  // ---- output ----
+  // Sinks default to the process's standard output and error.
+  std::function<void(const std::string&)> out_sink;
+  std::function<void(const std::string&)> err_sink;
+  void out(const std::string& text);
+  void err(const std::string& text);
+
+  // Something happened that a recorder may want in its log ("open tonvex.001", ...).
+  std::function<void(const std::string& event)> event_sink;
+  void event(const std::string& what) {
+    if (event_sink) event_sink(what);
+  }
+
+ private:
+  std::string folder_ = ".";
+  std::size_t blocks_ = 0;
+  std::size_t bytes_ = 0;
+  std::size_t peak_bytes_ = 0;
+  std::vector<std::string> opened_;
+  std::unordered_map<void*, std::size_t> sizes_;
+};
+
+}  // namespace pc

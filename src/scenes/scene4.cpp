@@ -1,0 +1,14 @@
+// Scene 4's slot: waits for the scene's first mark and returns, so that the sequence walks in step with
+// the music until the scene itself is here.
+#include "main/show.h"
+#include "scenes/scenes.h"
+
+namespace scenes {
+
+void run_scene4() {
+  show::music_wait(20);
+}
+
+void reset_scene4_state() {}
+
+}  // namespace scenes

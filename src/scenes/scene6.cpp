@@ -1,0 +1,14 @@
+// Scene 6's slot: waits for the scene's first mark and returns, so that the sequence walks in step with
+// the music until the scene itself is here.
+#include "main/show.h"
+#include "scenes/scenes.h"
+
+namespace scenes {
+
+void run_scene6() {
+  show::music_wait(33);
+}
+
+void reset_scene6_state() {}
+
+}  // namespace scenes
