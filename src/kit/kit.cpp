@@ -22,6 +22,7 @@ struct KitState {
   std::int32_t sync_value = -1;
   std::string device_reason;
   std::uint64_t last_info_ops = ~std::uint64_t{0};
+  pc::Nanos last_info_end = -1;
 };
 
 KitState& kit() {
@@ -170,15 +171,19 @@ int get_info(PlayHandle /*handle*/, PlayInfo** info) {
   if (k.output) {
     pc::Nanos next = k.output->pump(m.now());
     take_heard_events(k, m.now());
-    // Nothing but this call since the last one: the caller is spinning on the value, which cannot change
-    // before the next event can be heard, so go there at once.
-    if (m.operations() == k.last_info_ops && next > m.now()) {
+    // Nothing but this call since the last one (no operation on the machine, no time but this call's
+    // own): the caller is spinning on the value, which cannot change before the next event can be heard,
+    // so go there at once.
+    const bool spinning =
+        m.operations() == k.last_info_ops && m.now() == k.last_info_end + pc::cost::kit_call;
+    if (spinning && next > m.now()) {
       m.skip_to(next);
       k.output->pump(m.now());
       take_heard_events(k, m.now());
     }
   }
   k.last_info_ops = m.operations();
+  k.last_info_end = m.now();
   if (k.player) {
     k.info.position = k.player->position.load(std::memory_order_relaxed);
     k.info.row = k.player->row.load(std::memory_order_relaxed);
