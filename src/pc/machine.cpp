@@ -160,21 +160,26 @@ std::uint8_t Machine::read_status() {
 std::uint8_t Machine::inb(std::uint16_t p) {
   safe_point();
   ++operations_;
-  charge(cost::port_access);
   if (p == port::input_status_1) {
-    std::uint8_t v = read_status();
-    if (status_spin_ && v == last_status_) {
-      // The caller is spinning on the retrace bit: nothing it can observe changes until the bit does, so
-      // go straight to the next change instead of burning through the reads in between.
-      const std::int64_t k = vga_timing::frame_at(now_);
-      const Nanos edge = v ? vga_timing::retrace_end(k) : vga_timing::frame_start(k + 1);
-      skip_to(edge);
-      v = read_status();
+    if (status_spin_) {
+      // The caller is spinning on the retrace bit, and this read would see the same value again: nothing
+      // it can observe changes until the bit does, so move on to the last read before the change instead
+      // of burning through the reads in between. Every read still returns the bit as it is at its time.
+      const Nanos t = now_ + cost::port_access;
+      const std::int64_t k = vga_timing::frame_at(t);
+      const bool in_retrace = t < vga_timing::retrace_end(k);
+      if (in_retrace == (last_status_ != 0)) {
+        const Nanos edge = in_retrace ? vga_timing::retrace_end(k) : vga_timing::frame_start(k + 1);
+        if (edge - 2 * cost::port_access > now_) skip_to(edge - 2 * cost::port_access);
+      }
     }
+    charge(cost::port_access);
+    const std::uint8_t v = read_status();
     status_spin_ = true;
     last_status_ = v;
     return v;
   }
+  charge(cost::port_access);
   status_spin_ = false;
   switch (p) {
     case port::kbd_data:
