@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -190,6 +193,30 @@ class Screen {
   int kx_ = 0, ky_ = 0;
 };
 
+// Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
+// is no display, and the show would run where nobody can see it; so unless the user names a driver, only
+// the drivers of a real screen are tried.
+bool init_video(std::string& reason) {
+  if (std::getenv("SDL_VIDEODRIVER")) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    reason = SDL_GetError();
+    return false;
+  }
+  std::vector<const char*> drivers;
+  if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+  if (std::getenv("DISPLAY")) drivers.push_back("x11");
+  if (drivers.empty()) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+  }
+  for (const char* driver : drivers) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    reason = SDL_GetError();
+  }
+  return false;
+}
+
 void press(pc::Machine& m, PcScanCode code, bool down) {
   if (!code.code) return;
   if (code.extended) m.press_key(kExtendedPrefix);
@@ -212,8 +239,9 @@ int window_main(int argc, char** argv) {
   save_terminal();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "tonvex: cannot open a window: %s\n", SDL_GetError());
+  std::string video_error;
+  if (!init_video(video_error)) {
+    std::fprintf(stderr, "tonvex: cannot open a window: %s\n", video_error.c_str());
     return 1;
   }
   int status = 1;

@@ -1,0 +1,48 @@
+# Shared helpers for the end-to-end scripts: a private X server, a scratch folder, waiting on events.
+# Every wait is bounded and polls for an event (a window, an exit); none sleeps a fixed time for its answer.
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [[ -n "${show_pid:-}" ]] && kill -9 "$show_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Starts Xvfb on a free display and exports DISPLAY.
+start_xvfb() {
+  exec 9>"$scratch/display"
+  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local n
+  for _ in $(seq 1 200); do
+    n=$(cat "$scratch/display" 2>/dev/null || true)
+    [[ -n "$n" ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+    sleep 0.05
+  done
+  [[ -n "$n" ]] || fail "Xvfb gave no display number"
+  export DISPLAY=":$n"
+}
+
+# Waits (up to 60 s) until a visible window titled Tonvex exists; prints its id.
+wait_for_window() {
+  timeout 60 xdotool search --sync --onlyvisible --name '^Tonvex$' 2>/dev/null | head -n 1
+}
+
+# Waits for the show's process and sets show_status.
+wait_show() {
+  set +e
+  wait "$show_pid"
+  show_status=$?
+  set -e
+  show_pid=
+}
+
+# The banner, byte for byte, to compare output files with.
+printf "Zarvonic Production 1996\nDemo called 'Tonvex'\n\n" >"$scratch/banner"
+is_banner() { cmp -s "$1" "$scratch/banner"; }

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The real program in a real window: ESC, the close button and SIGINT each end the show its orderly way,
+# with exactly the banner on standard output and status 0. Also: no display, and a stray argument.
+# Arguments: the tonvex binary, the fixture-data tool, the xclose helper.
+tonvex=$1 fixture_data=$2 xclose=$3
+source "$(dirname "$0")/lib.bash"
+
+"$fixture_data" "$scratch/data"
+cd "$scratch/data"
+
+# No display: a clear message and status 1, before anything else.
+set +e
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$tonvex" 2>"$scratch/err"); status=$?
+set -e
+[[ $status -eq 1 ]] || fail "no display: status $status"
+[[ -z "$out" ]] || fail "no display: printed $out"
+grep -q '^tonvex: cannot open a window: ' "$scratch/err" || fail "no display: $(cat "$scratch/err")"
+
+# An argument: usage and status 2.
+set +e
+"$tonvex" extra >/dev/null 2>"$scratch/err"; status=$?
+set -e
+[[ $status -eq 2 && "$(cat "$scratch/err")" == "usage: tonvex" ]] || fail "argument: status $status"
+
+start_xvfb
+
+for how in esc close sigint; do
+  "$tonvex" >"$scratch/out.$how" 2>"$scratch/err.$how" </dev/null &
+  show_pid=$!
+  window=$(wait_for_window) || true
+  [[ -n "$window" ]] || fail "$how: the window did not appear"
+  case $how in
+    esc) xdotool key --window "$window" Escape ;;
+    close) "$xclose" "$window" ;;
+    sigint) kill -INT "$show_pid" ;;
+  esac
+  wait_show
+  [[ $show_status -eq 0 ]] || fail "$how: status $show_status: $(cat "$scratch/err.$how")"
+  is_banner "$scratch/out.$how" || fail "$how: output was: $(cat "$scratch/out.$how")"
+  echo "ok: $how ends the show with the banner"
+done
