@@ -64,9 +64,21 @@ struct Shared {
 
 class WindowMachineHost : public pc::MachineHost {
  public:
-  explicit WindowMachineHost(Shared& shared) : shared_(shared) {}
+  explicit WindowMachineHost(Shared& shared) : shared_(shared) {
+    // For the pacing benchmark (bench/cpu-idle): each latched frame's emulated and wall-clock time.
+    if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log_ = std::fopen(path, "w");
+  }
+  ~WindowMachineHost() override {
+    if (timing_log_) std::fclose(timing_log_);
+  }
 
   void frame_latched(const pc::DisplayedFrame& frame) override {
+    if (timing_log_) {
+      const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+      std::fprintf(timing_log_, "%lld %lld %lld\n", static_cast<long long>(frame.number),
+                   static_cast<long long>(frame.time),
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count()));
+    }
     {
       std::lock_guard<std::mutex> lock(shared_.mutex);
       shared_.frame = frame;
@@ -88,6 +100,7 @@ class WindowMachineHost : public pc::MachineHost {
  private:
   Shared& shared_;
   Pacer pacer_;
+  std::FILE* timing_log_ = nullptr;
 };
 
 // 6-bit DAC values to 8-bit display values, rounded.
@@ -276,6 +289,9 @@ int window_main(int argc, char** argv) {
     int signals_seen = 0;
     std::uint64_t shown_seq = 0;
     bool visible = false;
+    bool presented = false;
+    int repaint = 0;  // a window event asks for the picture again
+    pc::DisplayedFrame last;
     while (!shared.done.load()) {
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, 20)) {
@@ -286,6 +302,10 @@ int window_main(int argc, char** argv) {
               break;
             case SDL_WINDOWEVENT:
               if (e.window.event == SDL_WINDOWEVENT_CLOSE) press_esc(machine);
+              if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                presented = false;
+                ++repaint;
+              }
               break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -309,6 +329,7 @@ int window_main(int argc, char** argv) {
       if (want_visible != visible) {
         screen.show(want_visible);
         visible = want_visible;
+        presented = false;
       }
       shared.frame_event_pending.store(false);
       if (visible) {
@@ -316,13 +337,20 @@ int window_main(int argc, char** argv) {
         bool fresh = false;
         {
           std::lock_guard<std::mutex> lock(shared.mutex);
-          if (shared.frame_seq != shown_seq) {
+          if (shared.frame_seq != shown_seq || repaint) {
+            repaint = 0;
             frame = shared.frame;
             shown_seq = shared.frame_seq;
             fresh = true;
           }
         }
-        if (fresh) screen.present(frame);
+        // A still picture is not drawn again: an idle show costs next to nothing.
+        if (fresh && (!presented || frame.vram != last.vram || frame.dac != last.dac)) {
+          screen.present(frame);
+          last.vram = frame.vram;
+          last.dac = frame.dac;
+          presented = true;
+        }
       }
     }
     show_thread.join();

@@ -85,10 +85,12 @@ class Machine {
   void charge(Nanos cost);
   // Move time on to t (no-op if t is not later). Latches frames and runs the host's service on the way.
   void advance_to(Nanos t);
-  // A busy-wait that can observe nothing before t goes straight there; the host is serviced at the next
-  // safe point (the window host sleeps off the difference there).
+  // A busy-wait that can observe nothing before t goes straight there, but never past the next frame
+  // latch: the host is serviced at the next safe point (the window host sleeps off the difference there),
+  // so every frame is latched when its time has come on the wall clock too.
   void skip_to(Nanos t) {
-    advance_to(t);
+    const Nanos before_latch = vga_timing::frame_start(next_frame_) - 1;
+    advance_to(t < before_latch ? t : before_latch);
     next_service_ = now_;
   }
   // Counts the operations the show has made on the machine (port accesses, video memory writes, mode
