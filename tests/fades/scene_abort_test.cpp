@@ -48,6 +48,7 @@ TEST(SceneAbort, EscAtEachKindOfTestPointReturnsAtOnceLeavingTheScreenAsItWas) {
       {"scene 1, fading out", kScene1, 4.2, Left::mid_fade, p12, black, 1, false, 1},
       {"scene 2, on entry", kScene2, -1, Left::as_entered, none, none, 0, false, 0},
       {"scene 2, waiting for 5", kScene2, 1.5, Left::steady, p21, none, 0, false, 0},
+      {"scene 2, ESC 5 ms before mark 5", kScene2, 1.915, Left::steady, p21, none, 0, false, 0},
       {"scene 2, fading out", kScene2, 2.5, Left::mid_fade, p21, black, 1, false, 0},
       {"scene 2, fading in by 2", kScene2, 4.0, Left::mid_fade, black, p22, 2, true, 1},
       {"scene 7, on entry", kScene7, -1, Left::as_entered, none, none, 0, false, 0},
