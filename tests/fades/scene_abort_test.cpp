@@ -71,8 +71,10 @@ TEST(SceneAbort, EscAtEachKindOfTestPointReturnsAtOnceLeavingTheScreenAsItWas) {
     const bool text_at_end = &c.scene == &kScene7;
     EXPECT_EQ(run.rig.machine.mode(), text_at_end ? pc::kModeText : pc::kMode13h);
     if (text_at_end && c.left == Left::as_entered) {
-      EXPECT_TRUE(std::none_of(run.rig.frames.begin(), run.rig.frames.end(),
-                               [&](const pc::DisplayedFrame& f) { return f.mode == pc::kMode13h && f.time > run.entered; }))
+      const auto shown_in_graphics = [&](const pc::DisplayedFrame& f) {
+        return f.mode == pc::kMode13h && f.time > run.entered;
+      };
+      EXPECT_TRUE(std::none_of(run.rig.frames.begin(), run.rig.frames.end(), shown_in_graphics))
           << "a frame was shown before text mode";
       continue;
     }

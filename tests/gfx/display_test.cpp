@@ -15,7 +15,7 @@ namespace {
 
 using Palette = std::array<std::uint8_t, gfx::kPaletteBytes>;
 
-class Bench : public ::testing::Test {
+class Display : public ::testing::Test {
  protected:
   pc::Machine machine;
   pc::Runtime runtime;
@@ -50,7 +50,7 @@ struct FadeCase {
   int steps;
 };
 
-TEST_F(Bench, FadesMoveEveryByteOnStepAtATimeAndEndExactlyOnTheTarget) {
+TEST_F(Display, FadesMoveEveryByteOneStepAtATimeAndEndExactlyOnTheTarget) {
   const Palette pic = picture_palette();
   const FadeCase cases[] = {
       {"in from black, 64 of 1 (targets of 0 stay 0)", true, uniform(0), pic, 1, 64},
@@ -94,7 +94,7 @@ void recording_handler() {
   pc::outp(pc::port::pic_command, 0x20);
 }
 
-TEST_F(Bench, OnlyTheFadeStepsMaskTheKeyboardDuringTheirDacLoad) {
+TEST_F(Display, OnlyTheFadeStepsMaskTheKeyboardDuringTheirDacLoad) {
   static gfx::PalettePair pair;
   static const Palette grey = uniform(33);
   struct MaskCase {
@@ -137,7 +137,7 @@ struct WaitCase {
   std::int64_t returns_in;  // the frame period whose retrace the last call returns in
 };
 
-TEST_F(Bench, RetraceWaitsReturnInTheRetraceTheirFormAsksFor) {
+TEST_F(Display, RetraceWaitsReturnInTheRetraceTheirFormAsksFor) {
   using gfx::RetraceWait;
   const WaitCase cases[] = {
       {"plain, retrace in progress: at once", RetraceWait::plain, 10 * pc::kMicro, 1, 10},
@@ -159,7 +159,7 @@ TEST_F(Bench, RetraceWaitsReturnInTheRetraceTheirFormAsksFor) {
   }
 }
 
-TEST_F(Bench, FrameCopiesAndClearsGoThroughTheVideoBus) {
+TEST_F(Display, FrameCopiesAndClearsGoThroughTheVideoBus) {
   std::vector<std::uint8_t> frame(gfx::kFrameBytes);
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i % 251 + 1);
   const std::vector<std::uint8_t> zeros(gfx::kFrameBytes, 0);
