@@ -178,8 +178,15 @@ int get_info(PlayHandle /*handle*/, PlayInfo** info) {
         m.operations() == k.last_info_ops && m.now() == k.last_info_end + pc::cost::kit_call;
     if (spinning && next > m.now()) {
       m.skip_to(next);
-      k.output->pump(m.now());
-      take_heard_events(k, m.now());
+      // A key that came during the skipped spin interrupted it on the real machine, before the player
+      // got this far: deliver it first, and if a handler ran, report the value as it was, so that the
+      // caller's next test sees ESC before it sees a mark heard after the key.
+      const std::uint64_t before = m.operations();
+      m.safe_point();
+      if (m.operations() == before) {
+        k.output->pump(m.now());
+        take_heard_events(k, m.now());
+      }
     }
   }
   k.last_info_ops = m.operations();

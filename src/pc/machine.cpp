@@ -118,8 +118,12 @@ void Machine::safe_point() {
     deliver_key();
 }
 
+// The CPU takes a pending interrupt as soon as the flag is set again (after the next instruction), so a
+// key that arrived while interrupts were masked is delivered here, before the code after the masked
+// stretch runs: ESC during a fade's DAC load is seen by the test right after that step.
 void Machine::sti() {
   interrupts_enabled_ = true;
+  safe_point();
 }
 
 void Machine::press_key(std::uint8_t scan_code) {
