@@ -109,6 +109,14 @@ const Case kCases[] = {
       "..G...",
       "...T..",
       "......"}},
+    {"equal_rows_keep_their_order",
+     // The first two corners share the top row and stay in the given order, so the second one's edge to
+     // the bottom is the short side, whose texels K and R win where the sides meet (rows 1 and 2).
+     {{{{2, 0, 0, 0}, {3, 0, 3, 0}, {2, 3, 0, 3}}, letters()}},
+     {"..A.",
+      "..K.",
+      "..R.",
+      "...."}},
     {"zero_texels_are_transparent_and_255_is_drawn",
      {{{{2, 1, 0, 0}, {6, 1, 4, 0}, {2, 5, 0, 4}}, letters_with({{1, 0, 0}, {0, 2, 0}, {3, 0, 255}})}},
      {"........",
