@@ -1,14 +1,70 @@
-// Scene 4's slot: waits for the scene's first mark and returns, so that the sequence walks in step with
-// the music until the scene itself is here.
+// Scene 4: one picture sways sideways row by row in a travelling sine wave, from mark 20 until mark 22.
+//
+// The frames go straight into video memory through the machine's bus, with no retrace wait: the wave
+// travels as fast as the period machine can draw, one 64,000-byte frame at the bus rate, and a frame may be
+// half written while the display scans it (the tear is part of the effect as it was).
+#include "scenes/scene4.h"
+
+#include <cstddef>
+
+#include "gfx/display.h"
+#include "gfx/tables.h"
+#include "main/loaders.h"
 #include "main/show.h"
+#include "pc/pc.h"
+#include "scenes/palettes.h"
 #include "scenes/scenes.h"
 
 namespace scenes {
 
-void run_scene4() {
-  show::music_wait(20);
+Scene4State scene4_state;
+
+namespace {
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+// Successive rows are 3 table steps apart: one period of the wave spans 256 / 3, about 85 rows.
+constexpr int kRowStep = 3;
+constexpr int kAmplitude = 25;
+}  // namespace
+
+// >> on a negative int is an arithmetic shift (C++20), so the shift is a floor, not a truncation.
+int wave_shift(int table_value) { return (table_value * kAmplitude) >> 8; }
+
+void draw_wave_frame(const std::uint8_t* image) {
+  for (int r = 0; r < kHeight; ++r) {
+    const int k = (scene4_state.wave_phase + kRowStep * r) & 0xFF;
+    const int s = wave_shift(gfx::sin_table[k]);
+    const std::size_t row = static_cast<std::size_t>(r) * kWidth;
+    const std::uint8_t* src = image + row;
+    // Exactly 320 pixels into the row either way: the uncovered edge is colour 0, black.
+    if (s >= 0) {
+      if (s > 0) pc::vram_set(row, 0, static_cast<std::size_t>(s));
+      pc::vram_write(row + static_cast<std::size_t>(s), src, static_cast<std::size_t>(kWidth - s));
+    } else {
+      pc::vram_write(row, src - s, static_cast<std::size_t>(kWidth + s));
+      pc::vram_set(row + static_cast<std::size_t>(kWidth + s), 0, static_cast<std::size_t>(-s));
+    }
+  }
 }
 
-void reset_scene4_state() {}
+void sway_step(const std::uint8_t* image) {
+  draw_wave_frame(image);
+  ++scene4_state.wave_phase;
+}
+
+void run_scene4() {
+  if (!show::music_wait(20)) return;
+  gfx::set_palette(scene4_palette);
+  for (;;) {
+    sway_step(show::scene4_image);
+    // ESC leaves the last frame on the screen: the clear below does not run.
+    if (show::aborted()) return;
+    show::music_poll();
+    if (show::MusicState.position == 22) break;
+  }
+  gfx::clear_screen();
+}
+
+void reset_scene4_state() { scene4_state = Scene4State{}; }
 
 }  // namespace scenes

@@ -1,14 +1,116 @@
-// Scene 6's slot: waits for the scene's first mark and returns, so that the sequence walks in step with
-// the music until the scene itself is here.
+// Scene 6: a picture faded to black, then a fire across the lower two thirds of the screen with a header
+// and six banner slots over it, from mark 33 until mark 53. Frames are composed in back_buffer.
+#include "scenes/scene6.h"
+
+#include <cstring>
+
+#include "main/loaders.h"
 #include "main/show.h"
+#include "scenes/palettes.h"
 #include "scenes/scenes.h"
 
 namespace scenes {
 
-void run_scene6() {
-  show::music_wait(33);
+Scene6State scene6_state;
+
+namespace {
+
+constexpr int kScreenWidth = 320;
+constexpr int kHeaderBytes = 60 * kScreenWidth;
+constexpr int kBannerBytes = 50 * kScreenWidth;
+constexpr int kSquareSize = 100;
+constexpr int kSquareTop = 50;
+constexpr int kSquareLeft = 110;
+constexpr int kFlashFrames = 8;
+constexpr std::uint8_t kFlashStep = 8;  // 8 steps of 8 bring 63 down onto any target
+
+// The music positions of the six banner slots, in slot order.
+constexpr std::int32_t kSlotPositions[6] = {36, 38, 40, 48, 50, 52};
+
+int slot_at(std::int32_t position) {
+  for (int slot = 0; slot < 6; ++slot)
+    if (kSlotPositions[slot] == position) return slot;
+  return -1;
 }
 
-void reset_scene6_state() {}
+// The square image over back_buffer; its pixels of 0 are transparent, so the fire shows through.
+void draw_square(const std::uint8_t* image) {
+  for (int y = 0; y < kSquareSize; ++y) {
+    std::uint8_t* dst = gfx::back_buffer + (kSquareTop + y) * kScreenWidth + kSquareLeft;
+    const std::uint8_t* src = image + y * kSquareSize;
+    for (int x = 0; x < kSquareSize; ++x)
+      if (src[x] != 0) dst[x] = src[x];
+  }
+}
+
+// White out of nowhere, then 8 frames down onto the fire's colours. The frames show the same composed
+// picture (the fire stands still) and none of them looks at ESC.
+void flash(Scene6State& s) {
+  std::memset(s.pair.work_palette, 63, sizeof s.pair.work_palette);
+  std::memcpy(s.pair.target_palette, fire_palette, sizeof s.pair.target_palette);
+  for (int i = 0; i < kFlashFrames; ++i) {
+    gfx::wait_vretrace();
+    gfx::copy_to_screen(gfx::back_buffer);
+    gfx::fade_palette_down(s.pair, kFlashStep);
+  }
+}
+
+}  // namespace
+
+void overlay_step() {
+  Scene6State& s = scene6_state;
+  show::music_poll();
+  const std::int32_t position = show::MusicState.position;
+  if (position == 35) {
+    std::memcpy(gfx::back_buffer, show::header_image, kHeaderBytes);
+    return;
+  }
+  const int slot = slot_at(position);
+  if (slot < 0) return;
+  const bool first_time = s.slot_flashed[slot] == 0;
+  if (first_time) gfx::set_dac_white();
+  std::memcpy(gfx::back_buffer, show::banner_images[slot], kBannerBytes);
+  std::memset(gfx::back_buffer + kBannerBytes, 0, kHeaderBytes - kBannerBytes);
+  draw_square(show::sprite_images[slot]);
+  if (first_time) {
+    flash(s);
+    s.slot_flashed[slot] = 1;
+  }
+}
+
+void run_scene6() {
+  Scene6State& s = scene6_state;
+  if (!show::music_wait(33)) return;
+  gfx::copy_to_screen(show::scene6_picture);
+  gfx::clear_back_buffer();
+  gfx::set_palette(scene6_palette);
+
+  if (!show::music_wait(34)) return;
+  std::memcpy(s.pair.work_palette, scene6_palette, sizeof s.pair.work_palette);
+  std::memset(s.pair.target_palette, 0, sizeof s.pair.target_palette);
+  // Black after the 63rd step; the 64th changes nothing.
+  for (int i = 0; i < 64; ++i) {
+    gfx::wait_vretrace();
+    gfx::fade_palette_down(s.pair, 1);
+    if (show::aborted()) return;
+  }
+  gfx::clear_screen();
+
+  if (!show::music_wait(35)) return;
+  gfx::set_palette(fire_palette);
+  for (;;) {
+    fire_step();
+    overlay_step();
+    gfx::wait_vretrace();
+    gfx::copy_to_screen(gfx::back_buffer);
+    gfx::clear_back_buffer();
+    // ESC leaves the screen and the DAC as they are.
+    if (show::aborted()) return;
+    show::music_poll();
+    if (show::MusicState.position == 53) return;
+  }
+}
+
+void reset_scene6_state() { scene6_state = Scene6State{}; }
 
 }  // namespace scenes
