@@ -1,0 +1,193 @@
+// The schedule of the marks: computed from the module the way the player plays it, and checked against
+// what the scenes do between their waits.
+#include <gtest/gtest.h>
+
+#include <xmp.h>
+
+#include <functional>
+#include <string>
+
+#include "fixtures/fixtures.h"
+#include "kit/sync_scan.h"
+#include "tune/compose.h"
+#include "tune/schedule.h"
+
+namespace {
+
+const xm::Module& tune_module() {
+  static const xm::Module m = tune::compose();
+  return m;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST(TuneSchedule, TheShowCanFollowTheTune) {
+  const tune::Schedule s = tune::check_schedule(tune_module());
+  EXPECT_TRUE(s.ok()) << joined(s.findings);
+  // From the start to the end of the last scene: a piece of three to four minutes, and the song goes on
+  // a little after it.
+  EXPECT_GT(s.show_end_seconds, 180.0);
+  EXPECT_LT(s.show_end_seconds, 240.0);
+  EXPECT_GT(s.song_seconds, s.show_end_seconds);
+}
+
+// ---- deliberately bad schedules, made by editing the tune ----
+
+struct Place {
+  int pattern = -1, row = -1, channel = -1;
+};
+
+Place find_mark(const xm::Module& m, int value) {
+  for (int p = 0; p < static_cast<int>(m.patterns.size()); ++p)
+    for (int r = 0; r < m.patterns[p].rows; ++r)
+      for (int c = 0; c < m.channels; ++c) {
+        const xm::Cell& cell = m.patterns[p].at(r, c);
+        if (cell.effect == xm::kEffectSync && cell.param == value) return {p, r, c};
+      }
+  return {};
+}
+
+void remove_mark(xm::Module& m, int value) {
+  const Place at = find_mark(m, value);
+  ASSERT_GE(at.pattern, 0) << value;
+  xm::Cell& c = m.patterns[at.pattern].at(at.row, at.channel);
+  c.effect = c.param = 0;
+}
+
+// Puts mark `value` `rows` rows after mark `anchor`, in the anchor's pattern, and takes it from where it was.
+void move_mark(xm::Module& m, int value, int anchor, int rows) {
+  remove_mark(m, value);
+  const Place at = find_mark(m, anchor);
+  ASSERT_LT(at.row + rows, m.patterns[at.pattern].rows);
+  xm::Cell& c = m.patterns[at.pattern].at(at.row + rows, at.channel);
+  c.effect = xm::kEffectSync;
+  c.param = static_cast<std::uint8_t>(value);
+}
+
+struct BadCase {
+  const char* name;
+  std::function<void(xm::Module&)> edit;
+  const char* finding;  // a piece of the finding that names the fault
+};
+
+class TuneScheduleFails : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TuneScheduleFails, OnABadSchedule) {
+  xm::Module m = tune_module();
+  GetParam().edit(m);
+  const tune::Schedule s = tune::check_schedule(m);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(joined(s.findings).find(GetParam().finding), std::string::npos) << joined(s.findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuneScheduleFails,
+    ::testing::Values(
+        // 8 rows = 0.96 s: scene 1 is still fading its first picture in (0.92 s) and has no margin.
+        BadCase{"MarkTooSoonAfterAFadeIn", [](xm::Module& m) { move_mark(m, 2, 1, 8); },
+                "mark 2 at 4.80 s comes less than 0.5 s after the end of scene 1's fade-in"},
+        // 2 rows = 0.24 s: inside the 16-frame fade from white.
+        BadCase{"MarkDuringTheWhiteFlash", [](xm::Module& m) { move_mark(m, 3, 2, 2); }, "mark 3 at"},
+        // One bar after the sway ends, scene 5 is still reading its megabyte of pictures.
+        BadCase{"MarkWhileTheNextSceneLoads", [](xm::Module& m) { move_mark(m, 23, 22, 16); },
+                "scene 5's loading"},
+        // 4 rows after a banner's first frame the flash of 8 frames is over, but the margin is not.
+        BadCase{"MarkTooSoonAfterABannerFlash",
+                [](xm::Module& m) {
+                  remove_mark(m, 37);
+                  move_mark(m, 38, 36, 4);
+                },
+                "mark 38 at"},
+        BadCase{"AwaitedMarkMissing", [](xm::Module& m) { remove_mark(m, 54); }, "awaited mark 54 never comes"},
+        // A mark the scenes skip, two rows after an awaited one: 36 is current for only 0.24 s.
+        BadCase{"AwaitedMarkNotHeldLongEnough", [](xm::Module& m) { move_mark(m, 37, 36, 2); },
+                "mark 36 at 134.40 s is current for only 0.24 s"},
+        BadCase{"MarksOutOfSceneOrder",
+                [](xm::Module& m) {
+                  const Place four = find_mark(m, 4), five = find_mark(m, 5);
+                  m.patterns[four.pattern].at(four.row, four.channel).param = 5;
+                  m.patterns[five.pattern].at(five.row, five.channel).param = 4;
+                },
+                "does not rise"},
+        // Twice the tempo: every phase between the marks is half as long; the fades are not.
+        BadCase{"TempoTooFast", [](xm::Module& m) { m.bpm = 250; }, "mark 9 at 23.04 s comes less than 0.5 s"}),
+    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+// ---- the walk agrees with libxmp on when each mark is heard ----
+
+struct Heard {
+  int value;
+  double seconds;
+};
+
+// Plays the module with libxmp, tick by tick, until it wraps; a mark is heard at the start of its row's
+// first tick.
+std::vector<Heard> libxmp_marks(const xm::Module& m) {
+  std::vector<std::uint8_t> bytes = xm::write(m);
+  kit::SyncTable table;
+  EXPECT_EQ(kit::scan_sync_marks(bytes.data(), bytes.size(), table), kit::ScanResult::ok);
+  std::vector<Heard> heard;
+  xmp_context ctx = xmp_create_context();
+  EXPECT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
+  EXPECT_EQ(xmp_start_player(ctx, 44100, 0), 0);
+  long frames = 0;
+  for (int guard = 0; guard < 100000 && xmp_play_frame(ctx) == 0; ++guard) {
+    xmp_frame_info info;
+    xmp_get_frame_info(ctx, &info);
+    if (info.loop_count > 0) break;
+    if (info.frame == 0 && table.at(info.pattern, info.row) >= 0)
+      heard.push_back({table.at(info.pattern, info.row), static_cast<double>(frames) / 44100.0});
+    frames += info.buffer_size / 4;
+  }
+  xmp_end_player(ctx);
+  xmp_release_module(ctx);
+  xmp_free_context(ctx);
+  return heard;
+}
+
+struct FlowCase {
+  const char* name;
+  std::function<void(xm::Module&)> edit;  // on a module of 16-row patterns with a mark every 4 rows
+};
+
+class TuneWalk : public ::testing::TestWithParam<FlowCase> {};
+
+TEST_P(TuneWalk, AgreesWithLibxmp) {
+  xm::Module m = fixtures::marks_module({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 4);
+  GetParam().edit(m);
+  std::vector<Heard> expected = libxmp_marks(m);
+  ASSERT_FALSE(expected.empty());
+  std::vector<Heard> walked;
+  for (const tune::MarkEvent& e : tune::walk(m).marks)
+    if (e.first_pass) walked.push_back({e.value, e.seconds});
+  ASSERT_EQ(walked.size(), expected.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(walked[i].value, expected[i].value) << i;
+    EXPECT_NEAR(walked[i].seconds, expected[i].seconds, 0.002) << "mark " << walked[i].value;
+  }
+}
+
+void put(xm::Module& m, int pattern, int row, char letter, std::uint8_t param) {
+  xm::Cell& c = m.patterns[pattern].at(row, 0);
+  c.effect = xm::effect_letter(letter);
+  c.param = param;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuneWalk,
+    ::testing::Values(FlowCase{"Plain", [](xm::Module&) {}},
+                      FlowCase{"SpeedAndTempoChanges",
+                               [](xm::Module& m) {
+                                 put(m, 0, 2, 'F', 3);     // speed 3 from row 2
+                                 put(m, 1, 5, 'F', 0x96);  // 150 BPM from pattern 1's row 5
+                               }},
+                      FlowCase{"PatternDelay", [](xm::Module& m) { put(m, 0, 3, 'E', 0xE4); }},
+                      FlowCase{"PatternBreakToARow", [](xm::Module& m) { put(m, 0, 6, 'D', 0x08); }},
+                      FlowCase{"PositionJump", [](xm::Module& m) { put(m, 0, 9, 'B', 2); }}),
+    [](const ::testing::TestParamInfo<FlowCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The show's tune, "tonvex.xm": an A-minor piece at 125 BPM (speed 6, four rows a beat, 1.92 s a bar) in
+// twelve channels, composed here note by note; its sections follow the scenes and its synchronisation
+// marks sit on the downbeats where the pictures change.
+#pragma once
+
+#include <vector>
+
+#include "xm/xm_writer.h"
+
+namespace tune {
+
+constexpr int kChannels = 12;
+
+struct Section {
+  int bar;            // the first bar (16 rows, 1.92 s at the tune's tempo)
+  const char* name;
+  const char* what;   // what it plays, and under which scene
+};
+
+// The sections in order; each ends where the next begins. The last ends at kBars.
+const std::vector<Section>& sections();
+constexpr int kBars = 110;
+
+// Composes the tune: the same module, to the byte, on every run.
+xm::Module compose();
+
+}  // namespace tune

@@ -1,0 +1,42 @@
+// Arithmetic that gives the same bits on every machine. The tune's samples are computed in double precision,
+// but only through +, -, *, / and exact operations (floor, ldexp, frexp), which IEEE 754 rounds the same
+// way everywhere; the C library's sin, exp and log may differ by an ulp between libraries, and one ulp
+// can flip a rounded 16-bit sample, so the few functions we need are written out here.
+#pragma once
+
+#include <cstdint>
+
+namespace tune::det {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// sin(2 pi x) for any x: x counts whole cycles.
+double sin_cycles(double x);
+// e^x for |x| up to a few hundred.
+double exp(double x);
+// log base 2 of x > 0.
+double log2(double x);
+// 2^x.
+double exp2(double x);
+
+// The nearest integer, halves away from zero, clamped to the 16-bit range.
+std::int16_t to_i16(double x);
+
+// A fixed 32-bit xorshift generator: the noise of the drums, the same on every run.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  // A value in [-1, 1).
+  double bipolar() { return static_cast<double>(static_cast<std::int32_t>(next())) / 2147483648.0; }
+
+ private:
+  std::uint32_t state_;
+};
+
+}  // namespace tune::det

@@ -1,0 +1,202 @@
+#include "tune/schedule.h"
+
+#include <cstdio>
+#include <map>
+
+#include "main/data_files.h"
+#include "pc/clock.h"
+
+namespace tune {
+namespace {
+
+constexpr std::uint8_t kSpeedTempo = xm::effect_letter('F');
+constexpr std::uint8_t kJump = xm::effect_letter('B');
+constexpr std::uint8_t kBreak = xm::effect_letter('D');
+constexpr std::uint8_t kExtended = xm::effect_letter('E');
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+  char text[240];
+  std::snprintf(text, sizeof text, fmt, args...);
+  return text;
+}
+
+}  // namespace
+
+Timeline walk(const xm::Module& m) {
+  Timeline out;
+  if (m.orders.empty()) {
+    out.problems.push_back("the order table is empty");
+    return out;
+  }
+  int speed = m.speed, bpm = m.bpm;
+  int order = 0, row = 0;
+  double t = 0;
+  // Each (order, row) is played at most twice: the first time round, then once more after the song has
+  // come back (to its restart position, or by a jump), which is enough to see how long the last mark holds.
+  std::map<std::pair<int, int>, int> visits;
+  bool first_pass = true;
+  for (int guard = 0; guard < 200000; ++guard) {
+    if (order >= static_cast<int>(m.orders.size())) {
+      order = m.restart;
+      row = 0;
+    }
+    const int pattern = m.orders[order];
+    if (pattern >= static_cast<int>(m.patterns.size())) {
+      out.problems.push_back("order " + std::to_string(order) + " names a pattern that does not exist");
+      return out;
+    }
+    const xm::Pattern& p = m.patterns[pattern];
+    if (row >= p.rows) row = 0;
+    int& seen = visits[{order, row}];
+    if (seen == 1 && first_pass) {
+      first_pass = false;
+      out.first_pass_seconds = t;
+    }
+    if (++seen > 2) break;
+
+    // A row's effects take effect on its first tick, channel by channel; for one kind of effect the
+    // highest channel wins, as in the player.
+    int jump = -1, break_row = -1, delay = 0, mark = -1;
+    for (int c = 0; c < p.channels; ++c) {
+      const xm::Cell& cell = p.at(row, c);
+      if (cell.effect == kSpeedTempo && cell.param) {
+        if (cell.param < 0x20) speed = cell.param;
+        else bpm = cell.param;
+      } else if (cell.effect == kJump) {
+        jump = cell.param;
+      } else if (cell.effect == kBreak) {
+        break_row = (cell.param >> 4) * 10 + (cell.param & 0x0F);  // the parameter is written in decimal
+      } else if (cell.effect == kExtended && (cell.param >> 4) == 0xE) {
+        delay = cell.param & 0x0F;
+      } else if (cell.effect == kExtended && (cell.param >> 4) == 0x6) {
+        out.problems.push_back("pattern loops (E6x) are not modelled; order " + std::to_string(order));
+      } else if (cell.effect == xm::kEffectSync) {
+        mark = cell.param;
+      }
+    }
+    if (mark >= 0) out.marks.push_back(MarkEvent{t, mark, order, row, first_pass});
+    // A row lasts speed ticks, (1 + delay) times over; a tick lasts 2.5 / BPM seconds.
+    t += static_cast<double>(speed * (1 + delay)) * 2.5 / bpm;
+
+    if (jump >= 0 || break_row >= 0) {
+      order = jump >= 0 ? jump : order + 1;
+      row = break_row >= 0 ? break_row : 0;
+    } else if (++row >= p.rows) {
+      row = 0;
+      ++order;
+    }
+  }
+  if (first_pass) out.first_pass_seconds = t;
+  return out;
+}
+
+const std::vector<ShowWait>& show_waits() {
+  // Costs on the emulated period machine.
+  constexpr double frame = static_cast<double>(pc::vga_timing::frame_num) / pc::vga_timing::frame_den / 1e9;
+  constexpr double copy = 64000.0 * pc::cost::vram_byte / 1e9;  // a whole frame into video memory (also a fill)
+  constexpr double dac = 769.0 * pc::cost::port_access / 1e9;   // the index port and 768 colour bytes
+  // A loader reads its scene's file before the scene can wait. Our machine reads instantly, but the show
+  // must keep its marks on a period PC: 500,000 bytes a second is a slow hard disk of the day.
+  constexpr double disk = 500000.0;
+  auto load = [&](int scene) { return static_cast<double>(show::kDataFiles[scene - 1].bytes) / disk; };
+  // A fade of n steps: each step waits for a retrace (the first up to a whole frame away), then loads the DAC.
+  auto fade = [&](int n) { return n * frame + dac; };
+  // Scene 6's fire loop notices a value at the end of a pass (a frame and a copy), and a slot's first
+  // pass flashes for 8 frames before the next pass.
+  const double fire_pass = frame + copy;
+  const double flash = fire_pass + fade(8) + copy;
+
+  static const std::vector<ShowWait> waits = {
+      {1, -1, load(1), "scene 1's loading"},
+      {2, 1, dac + copy + fade(64), "scene 1's fade-in of 64 frames"},
+      {3, 2, dac + copy + fade(16), "scene 1's white flash, 16 frames"},
+      {4, 3, fade(64) + load(2), "scene 1's fade-out of 64 frames and scene 2's loading"},
+      {5, 4, dac + copy + fade(64), "scene 2's first fade-in of 64 frames"},
+      {6, 5, fade(64), "scene 2's first fade-out of 64 frames"},
+      {7, 6, copy + fade(32), "scene 2's second fade-in of 32 frames"},
+      {9, 7, fade(64) + load(3) + copy + dac, "scene 2's last fade-out and scene 3's loading"},
+      {18, 9, frame + copy, "the tunnel's first frame"},
+      {20, 18, frame + copy + 64 * (frame + copy) + copy + load(4), "the tunnel's closing fade of 64 frames and scene 4's loading"},
+      {22, 20, dac + copy, "the sway's first frame"},
+      {23, 22, copy + copy + load(5), "the sway's last frame and scene 5's loading"},
+      {32, 23, dac + 8 * frame + copy, "the flip-book's first 8 frames"},
+      {33, 32, 8 * frame + copy + load(6), "the flip-book's last 8 frames and scene 6's loading"},
+      {34, 33, copy + copy + dac, "scene 6's picture"},
+      {35, 34, fade(64) + copy, "scene 6's fade-out of 64 frames"},
+      {36, 35, dac + fire_pass, "the fire's first pass"},
+      {38, 36, flash, "banner 1's flash of 8 frames"},
+      {40, 38, flash, "banner 2's flash of 8 frames"},
+      {48, 40, flash, "banner 3's flash of 8 frames"},
+      {50, 48, flash, "banner 4's flash of 8 frames"},
+      {52, 50, flash, "banner 5's flash of 8 frames"},
+      {53, 52, flash, "banner 6's flash of 8 frames"},
+      {54, 53, fire_pass + load(7), "the fire's last pass and scene 7's loading"},
+      {55, 54, dac + copy + fade(16), "scene 7's white flash, 16 frames"},
+      {56, 55, fade(64), "scene 7's first fade-out of 64 frames"},
+      {57, 56, copy + fade(64), "scene 7's second fade-in of 64 frames"},
+      {64, 57, fade(64), "scene 7's second fade-out of 64 frames"},
+      {65, 64, copy + fade(64), "scene 7's third fade-in of 64 frames"},
+  };
+  return waits;
+}
+
+Schedule check_schedule(const xm::Module& module) {
+  constexpr double frame = static_cast<double>(pc::vga_timing::frame_num) / pc::vga_timing::frame_den / 1e9;
+  Schedule s;
+  const Timeline timeline = walk(module);
+  s.findings = timeline.problems;
+  s.song_seconds = timeline.first_pass_seconds;
+
+  // The first pass must bring its values in rising order, so that each scene's values come after the
+  // previous scene's.
+  std::vector<MarkEvent> first;
+  for (const MarkEvent& e : timeline.marks)
+    if (e.first_pass) first.push_back(e);
+  for (std::size_t i = 1; i < first.size(); ++i)
+    if (first[i].value <= first[i - 1].value)
+      s.findings.push_back(format("mark %d at %.2f s does not rise above the mark before it (%d)", first[i].value,
+                                  first[i].seconds, first[i - 1].value));
+
+  auto arrival = [&](int value) {
+    for (std::size_t i = 0; i < first.size(); ++i)
+      if (first[i].value == value) return static_cast<int>(i);
+    return -1;
+  };
+  std::map<int, double> when;
+  when[-1] = 0.0;
+  for (const ShowWait& w : show_waits()) {
+    WaitReport r{w.value, -1, -1, 0};
+    const int i = arrival(w.value);
+    const auto prev = when.find(w.after);
+    if (prev != when.end()) r.ready_seconds = prev->second + w.phase_seconds;
+    if (i < 0) {
+      s.findings.push_back(format("awaited mark %d never comes", w.value));
+    } else {
+      r.mark_seconds = first[i].seconds;
+      when[w.value] = r.mark_seconds;
+      if (r.ready_seconds >= 0 && r.mark_seconds < r.ready_seconds + kMarkMargin)
+        s.findings.push_back(format("mark %d at %.2f s comes less than 0.5 s after the end of ", w.value,
+                                    r.mark_seconds) +
+                             w.phase + format(" (%.2f s)", r.ready_seconds));
+      // The value stays until the next mark with another value, in this pass or after the wrap.
+      double next = -1;
+      for (std::size_t j = 0; j < timeline.marks.size(); ++j) {
+        const MarkEvent& e = timeline.marks[j];
+        if ((e.first_pass && static_cast<int>(j) <= i) || e.value == w.value) continue;
+        next = e.seconds;  // the walk's clock runs on through the wrap
+        break;
+      }
+      r.held_seconds = next < 0 ? 1e9 : next - r.mark_seconds;
+      if (r.held_seconds < kMarkMargin)
+        s.findings.push_back(format("mark %d at %.2f s is current for only %.2f s", w.value, r.mark_seconds,
+                                    r.held_seconds));
+    }
+    s.waits.push_back(r);
+  }
+  const auto last = when.find(65);
+  if (last != when.end()) s.show_end_seconds = last->second + 64 * frame;
+  return s;
+}
+
+}  // namespace tune
