@@ -29,9 +29,10 @@ constexpr std::uint8_t fx(char letter) { return xm::effect_letter(letter); }
 int at(int bar, int row = 0) { return bar * kRowsPerBar + row; }
 
 struct Chord {
-  const char* bass;                 // the root in the bass register
-  const char* voicing[3];           // the pad's three notes
-  std::uint8_t arp;                 // 0xy: the chord as an arpeggio on its root
+  const char* bass;        // the root in the bass register
+  const char* voicing[3];  // the pad's three notes
+  std::uint8_t arp;        // 0xy: the chord as an arpeggio on its root
+  int seventh = 10;        // semitones from the root to the seventh (or sixth) the bass may play
 };
 
 const Chord& chord(const std::string& name) {
@@ -40,7 +41,7 @@ const Chord& chord(const std::string& name) {
       {"C", {"C3", {"G3", "C4", "E4"}, 0x47}},     {"G", {"G2", {"G3", "B3", "D4"}, 0x47}},
       {"E", {"E2", {"G#3", "B3", "E4"}, 0x47}},    {"Dm", {"D3", {"A3", "D4", "F4"}, 0x37}},
       {"Am7", {"A2", {"G3", "C4", "E4"}, 0x3A}},   {"D9", {"D3", {"F#3", "C4", "E4"}, 0x4A}},
-      {"Fmaj7", {"F2", {"A3", "C4", "E4"}, 0x47}}, {"G6", {"G2", {"G3", "B3", "E4"}, 0x49}},
+      {"Fmaj7", {"F2", {"A3", "C4", "E4"}, 0x47, 11}}, {"G6", {"G2", {"G3", "B3", "E4"}, 0x49, 9}},
       {"E7", {"E2", {"G#3", "D4", "E4"}, 0x4A}},   {"Esus4", {"E2", {"A3", "B3", "E4"}, 0x57}},
       {"A", {"A2", {"A3", "C#4", "E4"}, 0x47}},
   };
@@ -86,17 +87,20 @@ void bass_long(Score& s, int bar, const std::vector<std::string>& chords, int vo
     s.note(kBassCh, at(bar + static_cast<int>(i)), up(chord(chords[i]).bass, 12 * octave), kBass, volume);
 }
 
-// A syncopated dorian line: root, root, octave, seventh, root, fifth, octave, seventh, with a slide.
+// A syncopated dorian line: root, root, octave, seventh, root, fifth, octave, seventh, with a slide. The
+// seventh is the chord's own (a major seventh on Fmaj7, the sixth on G6).
 void bass_groove(Score& s, int bar, const std::vector<std::string>& chords, int volume) {
   struct Step {
     int row, semitones, accent;
   };
-  static const Step steps[] = {{0, 0, 6}, {3, 0, -6}, {6, 12, 0}, {8, 10, -4}, {10, 0, 2},
-                               {11, 7, -8}, {14, 12, 0}, {15, 10, -8}};
+  constexpr int kSeventh = -1;
+  static const Step steps[] = {{0, 0, 6}, {3, 0, -6}, {6, 12, 0}, {8, kSeventh, -4}, {10, 0, 2},
+                               {11, 7, -8}, {14, 12, 0}, {15, kSeventh, -8}};
   for (std::size_t i = 0; i < chords.size(); ++i) {
+    const Chord& c = chord(chords[i]);
     for (const Step& st : steps)
-      s.note(kBassCh, at(bar + static_cast<int>(i), st.row), up(chord(chords[i]).bass, st.semitones), kBass,
-             volume + st.accent);
+      s.note(kBassCh, at(bar + static_cast<int>(i), st.row), up(c.bass, st.semitones == kSeventh ? c.seventh : st.semitones),
+             kBass, volume + st.accent);
     s.effect(kBassCh, at(bar + static_cast<int>(i), 14), fx('3'), 0x60);  // slide up into the octave
   }
 }
@@ -241,7 +245,7 @@ void dawn(Score& s) {
     pads(s, b, loop, 28);
     bell_arp(s, b, loop, 30);
   }
-  bass_long(s, 6, loop, 40);
+  bass_long(s, 6, loop, 32);
   crash(s, at(6), 30);
   // Bars 10-11: a breath while the picture fades.
   pads(s, 10, {"F", "G"}, 24);
@@ -453,6 +457,15 @@ void resolution(Score& s) {
   s.effect(kKickCh, at(109, 15), fx('F'), 125);  // the tempo comes back for the loop
 }
 
+// The mixing desk: every volume on a channel scaled, so the parts can be written at their own levels
+// and balanced here.
+void mix(Score& s, int channel, int percent) {
+  for (int r = 0; r < s.rows(); ++r) {
+    xm::Cell& c = s.at(r, channel);
+    if (c.volume >= 0x10 && c.volume <= 0x50) c.volume = vol((c.volume - 0x10) * percent / 100);
+  }
+}
+
 }  // namespace
 
 const std::vector<Section>& sections() {
@@ -488,6 +501,10 @@ xm::Module compose() {
   groove(s);
   fire(s);
   resolution(s);
+  mix(s, kSnareCh, 140);
+  mix(s, kHatCh, 150);
+  mix(s, kLeadCh, 110);
+  mix(s, kBassCh, 66);  // the bass carries most of the energy: this sits it under the kick and the lead
   for (const Mark& m : kMarks) s.effect(kFxCh, at(m.bar, m.row), xm::kEffectSync, static_cast<std::uint8_t>(m.value));
 
   xm::Module m;

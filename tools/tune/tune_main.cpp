@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     const tune::SoundReport sound = tune::check_sound(module, &pcm);
     if (argc == 4) write_wav(argv[3], pcm);
     std::printf("tune: %.1f s a pass, the show ends at %.1f s\n", schedule.song_seconds, schedule.show_end_seconds);
+    const double bar_seconds = 16.0 * module.speed * 2.5 / module.bpm;
+    for (const tune::Section& sec : tune::sections())
+      std::printf("  %6.2f s  bar %3d  %s\n", sec.bar * bar_seconds, sec.bar, sec.name);
     for (const tune::WaitReport& w : schedule.waits)
       std::printf("  mark %2d at %6.2f s (scene waiting by %6.2f s, held %5.2f s)\n", w.value, w.mark_seconds,
                   w.ready_seconds, w.held_seconds);
