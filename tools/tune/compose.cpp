@@ -65,7 +65,11 @@ void pads(Score& s, int bar, const std::vector<std::string>& chords, int volume)
   for (std::size_t i = 0; i < chords.size(); ++i) {
     if (i > 0 && chords[i] == chords[i - 1]) continue;  // a held chord is not struck again
     const Chord& c = chord(chords[i]);
-    for (int v = 0; v < 3; ++v) s.note(kPadCh + v, at(bar + static_cast<int>(i)), note_of(c.voicing[v]), kPad, volume);
+    static const std::uint8_t spread[3] = {0x48, 0x80, 0xB8};  // the three voices left, centre, right
+    for (int v = 0; v < 3; ++v) {
+      s.note(kPadCh + v, at(bar + static_cast<int>(i)), note_of(c.voicing[v]), kPad, volume);
+      s.effect(kPadCh + v, at(bar + static_cast<int>(i)), fx('8'), spread[v]);
+    }
   }
 }
 
