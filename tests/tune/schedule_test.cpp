@@ -171,6 +171,18 @@ TEST_P(TuneWalk, AgreesWithLibxmp) {
   }
 }
 
+TEST(TuneWalk, AgreesWithLibxmpOnTheTune) {
+  const std::vector<Heard> expected = libxmp_marks(tune_module());
+  std::vector<Heard> walked;
+  for (const tune::MarkEvent& e : tune::walk(tune_module()).marks)
+    if (e.first_pass) walked.push_back({e.value, e.seconds});
+  ASSERT_EQ(walked.size(), expected.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(walked[i].value, expected[i].value) << i;
+    EXPECT_NEAR(walked[i].seconds, expected[i].seconds, 0.005) << "mark " << walked[i].value;
+  }
+}
+
 void put(xm::Module& m, int pattern, int row, char letter, std::uint8_t param) {
   xm::Cell& c = m.patterns[pattern].at(row, 0);
   c.effect = xm::effect_letter(letter);
