@@ -24,7 +24,7 @@ set -e
 
 start_xvfb
 
-for how in esc close sigint; do
+for how in esc close sigint sigterm; do
   "$tonvex" >"$scratch/out.$how" 2>"$scratch/err.$how" </dev/null &
   show_pid=$!
   window=$(wait_for_window) || true
@@ -33,9 +33,30 @@ for how in esc close sigint; do
     esc) xdotool key --window "$window" Escape ;;
     close) "$xclose" "$window" ;;
     sigint) kill -INT "$show_pid" ;;
+    sigterm) kill -TERM "$show_pid" ;;
   esac
   wait_show
   [[ $show_status -eq 0 ]] || fail "$how: status $show_status: $(cat "$scratch/err.$how")"
   is_banner "$scratch/out.$how" || fail "$how: output was: $(cat "$scratch/out.$how")"
   echo "ok: $how ends the show with the banner"
 done
+
+# A second Ctrl-C leaves at once with status 130, even where the show is not looking at ESC: scene 1's
+# wait for its first mark, which here comes only after 24 s.
+"$fixture_data" "$scratch/idle" --idle
+cd "$scratch/idle"
+"$tonvex" >"$scratch/out.twice" 2>"$scratch/err.twice" </dev/null &
+show_pid=$!
+[[ -n "$(wait_for_window)" ]] || fail "twice: the window did not appear"
+kill -INT "$show_pid"
+# Two signals sent before the first is taken would merge into one: wait until it is no longer pending.
+for _ in $(seq 1 200); do
+  pending=$(awk '/^ShdPnd:/ {print $2}' "/proc/$show_pid/status")
+  (( (16#$pending & 2) == 0 )) && break
+  sleep 0.01
+done
+kill -INT "$show_pid"
+wait_show
+[[ $show_status -eq 130 ]] || fail "twice: status $show_status"
+[[ ! -s "$scratch/out.twice" ]] || fail "twice: printed $(cat "$scratch/out.twice")"
+echo "ok: a second Ctrl-C leaves at once"
