@@ -7,6 +7,9 @@
 #include "pc/pc.h"
 
 namespace host {
+namespace {
+constexpr std::uint8_t kEsc = 0x01;
+}  // namespace
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options) : options_(options), keys_(options.keys) {
   std::stable_sort(keys_.begin(), keys_.end(),
@@ -22,11 +25,16 @@ void HeadlessHost::mode_set(std::uint8_t mode) {
 }
 
 void HeadlessHost::service(pc::Machine& m) {
-  while (next_key_ < keys_.size() && keys_[next_key_].at <= m.now()) m.press_key(keys_[next_key_++].scan_code);
+  while (next_key_ < keys_.size() && keys_[next_key_].at <= m.now()) {
+    const std::uint8_t code = keys_[next_key_++].scan_code;
+    if (code == kEsc && options_.on_event) options_.on_event("esc");
+    m.press_key(code);
+  }
   if (!limit_pressed_ && m.now() >= options_.limit) {
     limit_pressed_ = true;
-    m.press_key(0x01);
-    m.press_key(0x81);
+    if (options_.on_event) options_.on_event("esc limit");
+    m.press_key(kEsc);
+    m.press_key(kEsc | 0x80);
   }
 }
 

@@ -24,6 +24,8 @@ struct HeadlessOptions {
   pc::Nanos limit = 15 * 60 * pc::kSecond;
   std::function<void(const pc::DisplayedFrame&)> on_frame;
   std::function<void(std::uint8_t mode)> on_mode;
+  // The run-time library's events ("open tonvex.001", "banner", "exit 0", ...), and the host's own: "esc"
+  // when a scheduled ESC is pressed, "esc limit" when the time limit presses it.
   std::function<void(const std::string& event)> on_event;
   kit::Config kit_config;
 };

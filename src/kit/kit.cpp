@@ -18,7 +18,7 @@ struct KitState {
   std::unique_ptr<Output> output;
   std::unique_ptr<Player> player;
   std::vector<Module*> modules;  // loaded and not yet freed
-  PlayInfo info{};
+  PlayInfo info{0, 0, 0, 0, 0, -1};
   std::int32_t sync_value = -1;
   std::string device_reason;
   std::uint64_t last_info_ops = ~std::uint64_t{0};
@@ -44,6 +44,7 @@ void take_heard_events(KitState& k, pc::Nanos now) {
   while (k.player->events().front(e) && e.heard <= now) {
     k.sync_value = e.value;
     k.player->events().pop();
+    if (k.config.mark_sink) k.config.mark_sink(e.value, e.heard);
   }
 }
 
@@ -83,9 +84,13 @@ void reset(Config config) {
 
 const Settings& settings() { return kit().settings; }
 
+std::int32_t last_sync_value() { return kit().info.sync_value; }
+
 void set_defaults() {
   KitState& k = kit();
-  k.settings = Settings{};
+  k.settings = k.config.defaults;
+  k.settings.device = -1;
+  k.settings.device_name.clear();
   if (!k.config.devices.empty()) {
     k.settings.device = 0;  // the system's default device
     k.settings.device_name = k.config.devices[0];
@@ -160,6 +165,8 @@ PlayHandle play_module(Module* module, int /*extra_channels*/) {
     error_exit(err_undefined);
   }
   k.sync_value = -1;
+  // The recorder lines its sound up with the frames from here: the first sample is heard now.
+  pc::runtime().event("play");
   k.output->start(*k.player, pc::machine().now());
   return 1;
 }

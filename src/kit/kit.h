@@ -12,6 +12,7 @@
 
 #include "kit/menu.h"
 #include "kit/output.h"
+#include "pc/clock.h"
 
 namespace kit {
 
@@ -68,6 +69,12 @@ struct Config {
   std::function<std::unique_ptr<Output>(const Settings&, std::string& reason)> open_device;
   // Where "No Sound" sends the mixed samples (a recorder); null: they are dropped.
   SampleSink sample_sink;
+  // Each synchronisation mark as the kit takes it from the player: its value and the emulated time at which
+  // it was heard (a recorder's log); null: nobody is told.
+  std::function<void(std::int32_t value, pc::Nanos heard)> mark_sink;
+  // The settings that set_defaults puts in place (a recorder chooses its sound format here, as the menu
+  // would); the device is still the host's default.
+  Settings defaults;
   // Whether the menu was shown and confirmed a device: decided by setup_menu. When the menu is skipped a
   // default device that cannot be opened falls back to "No Sound" with a line on standard error.
   bool fallback_to_silence = true;
@@ -76,5 +83,7 @@ struct Config {
 void reset(Config config = {});
 // What the kit holds now (after set_defaults and the menu).
 const Settings& settings();
+// The synchronisation value of the last information record the kit handed out: -1 before the first mark.
+std::int32_t last_sync_value();
 
 }  // namespace kit

@@ -1,0 +1,38 @@
+// Video as YUV4MPEG2: every displayed frame at the display's own rate (25.175 MHz / (800 x 449) =
+// 125875/1796 frames a second), 320 x 200 with pixels 5:6 wide so that players show it at 4:3, colour in
+// 4:4:4 so that no pixel's colour bleeds into its neighbour.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace host {
+
+class Y4mWriter {
+ public:
+  Y4mWriter() = default;
+  ~Y4mWriter();
+  Y4mWriter(const Y4mWriter&) = delete;
+  Y4mWriter& operator=(const Y4mWriter&) = delete;
+
+  bool open(const std::string& path, std::string& error);
+  void write(const pc::DisplayedFrame& frame);
+  // False if anything could not be written.
+  bool close(std::string& error);
+
+  static const char* header();
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+};
+
+// BT.601 studio range, as players expect from YUV4MPEG2 without a colour range tag.
+struct Yuv {
+  std::uint8_t y, u, v;
+};
+Yuv rgb_to_yuv(int r, int g, int b);
+
+}  // namespace host
