@@ -230,6 +230,13 @@ bool init_video(std::string& reason) {
   return false;
 }
 
+// Said after the reason: the show needs a display, and the recorder is the way to see it without one.
+void print_no_window_hint() {
+  std::fprintf(stderr,
+               "tonvex: the show needs a display; without one, `make record` (tonvex-capture) records it to a "
+               "video file to watch later\n");
+}
+
 void press(pc::Machine& m, PcScanCode code, bool down) {
   if (!code.code) return;
   if (code.extended) m.press_key(kExtendedPrefix);
@@ -255,6 +262,7 @@ int window_main(int argc, char** argv) {
   std::string video_error;
   if (!init_video(video_error)) {
     std::fprintf(stderr, "tonvex: cannot open a window: %s\n", video_error.c_str());
+    print_no_window_hint();
     return 1;
   }
   int status = 1;
@@ -263,6 +271,7 @@ int window_main(int argc, char** argv) {
     std::string reason;
     if (!screen.open(reason)) {
       std::fprintf(stderr, "tonvex: cannot open a window: %s\n", reason.c_str());
+      print_no_window_hint();
       SDL_Quit();
       return 1;
     }
