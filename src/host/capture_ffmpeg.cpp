@@ -182,20 +182,19 @@ void FfmpegPipe::pump(std::size_t limit) {
       } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
         broken_ = true;  // ffmpeg has gone; finish reports how it ended
       }
+      if (finishing_ && s.left() == 0) close_stream(s);
     }
   }
 }
 
 bool FfmpegPipe::finish(std::string& error) {
   if (pid_ < 0) return false;
-  // Both streams drain together; each pipe closes as soon as its stream is through, so that ffmpeg sees
-  // its end while it may still wait on the other.
-  for (;;) {
-    if (video_.left() == 0) close_stream(video_);
-    if (audio_.left() == 0) close_stream(audio_);
-    if (broken_ || (video_.fd < 0 && audio_.fd < 0)) break;
-    pump(0);
-  }
+  // Both streams drain together, and each pipe closes as soon as its stream is through, so that ffmpeg
+  // sees the end of one while it may still be waiting on the other.
+  finishing_ = true;
+  for (Stream* s : {&video_, &audio_})
+    if (s->left() == 0) close_stream(*s);
+  pump(0);
   close_stream(video_);
   close_stream(audio_);
   int status = 0;

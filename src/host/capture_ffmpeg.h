@@ -53,6 +53,7 @@ class FfmpegPipe {
   Stream video_, audio_;
   pid_t pid_ = -1;
   bool broken_ = false;
+  bool finishing_ = false;  // close each pipe once its stream is through
   std::string output_;
 };
 

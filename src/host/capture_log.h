@@ -5,12 +5,16 @@
 // An event: {"event":"open","file":"tonvex.001","t":...}, {"event":"mark","value":2,"t":...} (t: when the
 // mark was heard), {"event":"esc","t":...} ("cause":"limit" when --until pressed it), {"event":"mode",
 // "mode":"13h","t":...}, {"event":"play","t":...}, {"event":"banner","t":...}, {"event":"exit","status":0,
-// "t":...}.
+// "t":...}. Lines come in the order the recorder learns of things; a mark's line is written when the
+// show's poll takes it, so its t (when it was heard) may be earlier than the line before it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -41,6 +45,25 @@ class CaptureLog {
   std::FILE* f_ = nullptr;
   std::string path_;
 };
+
+// One line of a log read back (to compare two recordings, and for tests): its fields, strings unquoted,
+// numbers as their text.
+struct LogLine {
+  std::map<std::string, std::string> fields;
+  bool has(const std::string& key) const { return fields.count(key) != 0; }
+  std::string text(const std::string& key) const;
+  std::int64_t number(const std::string& key) const;  // 0 if absent or not a number
+  bool is_frame() const { return has("frame"); }
+  bool is_event(const std::string& name) const { return text("event") == name; }
+};
+// Parses one line as the log writes them (one flat object of strings and integers); nullopt otherwise.
+std::optional<LogLine> parse_log_line(const std::string& line);
+// Every line of a log file; false if the file cannot be read or a line does not parse.
+bool read_log(const std::string& path, std::vector<LogLine>& lines, std::string& error);
+
+// A decimal integer, optionally negative, that fits 64 bits with room to spare (what the log writes as a
+// number: at most 18 characters).
+bool is_integer_text(const std::string& s);
 
 // The JSON form of an event's text (without the closing brace's time field); exposed for tests.
 std::string event_json(const std::string& text, pc::Nanos t);

@@ -1,0 +1,264 @@
+// The recorder as a whole: which frames land in which files, where the sound starts, what two runs give,
+// and the messages when a file cannot be made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fixtures/fixtures.h"
+#include "host/capture.h"
+#include "host/capture_ffmpeg.h"
+#include "host/capture_image.h"
+#include "host/capture_log.h"
+#include "host/capture_png.h"
+#include "host/capture_recorder.h"
+#include "host/capture_y4m.h"
+#include "main/data_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Frame k: every pixel k, DAC entry k = (k, 0, 63 - k) for k below 64, the rest black; mode 13h.
+pc::DisplayedFrame numbered_frame(std::int64_t k) {
+  pc::DisplayedFrame f;
+  f.number = k;
+  f.time = pc::vga_timing::frame_start(k + 1);
+  f.mode = pc::kMode13h;
+  f.vram.fill(static_cast<std::uint8_t>(k));
+  f.dac[static_cast<std::size_t>(k) * 3] = static_cast<std::uint8_t>(k);
+  f.dac[static_cast<std::size_t>(k) * 3 + 2] = static_cast<std::uint8_t>(63 - k);
+  return f;
+}
+
+TEST(Recorder, ChosenFramesAreDumpedAndPicturedAsLatched) {
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.dump_folder = dir.file("dump");
+  o.png_folder = dir.file("png");
+  o.video = dir.file("v.y4m");
+  o.frames = {{2, 2}, {4, 5}, {9, 9}};
+  host::Recorder r(o);
+  ASSERT_TRUE(r.open());
+  for (std::int64_t k = 0; k < 7; ++k) r.frame(numbered_frame(k), -1);
+  ASSERT_TRUE(r.finish());
+
+  for (std::int64_t k : {2, 4, 5}) {
+    SCOPED_TRACE(k);
+    const std::string stem = "/frame-00000" + std::to_string(k);
+    const pc::DisplayedFrame f = numbered_frame(k);
+    EXPECT_EQ(slurp(o.dump_folder + stem + ".vram"), std::vector<std::uint8_t>(f.vram.begin(), f.vram.end()));
+    EXPECT_EQ(slurp(o.dump_folder + stem + ".dac"), std::vector<std::uint8_t>(f.dac.begin(), f.dac.end()));
+    std::vector<std::uint8_t> rgb;
+    host::ImageSize size;
+    std::string error;
+    ASSERT_TRUE(host::read_png(o.png_folder + stem + ".png", rgb, size, error)) << error;
+    EXPECT_EQ(rgb, host::frame_to_rgb(f));
+  }
+  for (std::int64_t k : {0, 1, 3, 6}) {
+    EXPECT_FALSE(fs::exists(o.dump_folder + "/frame-00000" + std::to_string(k) + ".vram")) << k;
+    EXPECT_FALSE(fs::exists(o.png_folder + "/frame-00000" + std::to_string(k) + ".png")) << k;
+  }
+  ASSERT_EQ(r.warnings().size(), 1u);
+  EXPECT_NE(r.warnings()[0].find("frame 9 was never displayed"), std::string::npos) << r.warnings()[0];
+
+  // The video has every frame, in order, each in its own colours.
+  const auto video = slurp(o.video);
+  const std::size_t header = std::string(host::Y4mWriter::header()).size(), frame_bytes = 6 + 3 * pc::kFrameBytes;
+  ASSERT_EQ(video.size(), header + 7 * frame_bytes);
+  for (std::int64_t k = 0; k < 7; ++k) {
+    const auto c = host::rgb_to_yuv(host::dac_to_8bit(static_cast<std::uint8_t>(k)), 0,
+                                    host::dac_to_8bit(static_cast<std::uint8_t>(63 - k)));
+    EXPECT_EQ(video[header + static_cast<std::size_t>(k) * frame_bytes + 6 + 1234], c.y) << k;
+  }
+}
+
+TEST(Recorder, ScaledPicturesHaveTheAskedSize) {
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.png_folder = dir.path();
+  o.frames = {{3, 3}};
+  o.png_scale = host::ImageSize{1280, 960};
+  host::Recorder r(o);
+  ASSERT_TRUE(r.open());
+  r.frame(numbered_frame(3), -1);
+  ASSERT_TRUE(r.finish());
+  std::vector<std::uint8_t> rgb;
+  host::ImageSize size;
+  std::string error;
+  ASSERT_TRUE(host::read_png(dir.file("frame-000003.png"), rgb, size, error)) << error;
+  EXPECT_EQ(size, (host::ImageSize{1280, 960}));
+  EXPECT_EQ(rgb, host::scale_sharp(host::frame_to_rgb(numbered_frame(3)), size));
+}
+
+TEST(Recorder, SoundFileStartsAtEmulatedTimeZero) {
+  // Play begins 250 ms into the run: the file holds 250 ms of silence in the sample format, then the
+  // kit's samples.
+  const struct {
+    int rate;
+    bool sixteen_bit, stereo;
+    std::uint8_t silence;
+    std::size_t pad_bytes;
+  } cases[] = {{8000, false, false, 0x80, 2000}, {44100, true, true, 0x00, 11025 * 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    testing_support::TempDir dir;
+    host::CaptureOptions o;
+    o.audio = dir.file("s.wav");
+    o.sound.rate = c.rate;
+    o.sound.sixteen_bit = c.sixteen_bit;
+    o.sound.stereo = c.stereo;
+    host::Recorder r(o);
+    ASSERT_TRUE(r.open());
+    r.event("play", 250 * pc::kMilli);
+    const std::uint8_t samples[4] = {1, 2, 3, 4};
+    r.sound(samples, 4);
+    ASSERT_TRUE(r.finish());
+    const auto b = slurp(o.audio);
+    ASSERT_EQ(b.size(), 44 + c.pad_bytes + 4);
+    EXPECT_EQ(std::count(b.begin() + 44, b.begin() + 44 + static_cast<std::ptrdiff_t>(c.pad_bytes), c.silence),
+              static_cast<std::ptrdiff_t>(c.pad_bytes));
+    EXPECT_EQ(std::vector<std::uint8_t>(b.end() - 4, b.end()), std::vector<std::uint8_t>(samples, samples + 4));
+  }
+}
+
+TEST(Recorder, FilesThatCannotBeMadeAreNamedBeforeTheShowRuns) {
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.log = dir.file("no/such/folder/log.jsonl");
+  o.audio = dir.file("no/such/folder/s.wav");
+  o.data_folder = dir.path();  // no data: the show would fail if it ran
+  const host::CaptureOutcome out = host::capture_show(o);
+  EXPECT_FALSE(out.written);
+  ASSERT_EQ(out.errors.size(), 2u);
+  EXPECT_NE(out.errors[0].find("log.jsonl"), std::string::npos);
+  EXPECT_NE(out.errors[1].find("s.wav"), std::string::npos);
+  EXPECT_TRUE(out.show.err.empty());  // the show never started
+}
+
+TEST(Recorder, VideoThroughFfmpegSaysWhenItIsMissing) {
+  testing_support::TempDir dir;
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", dir.path().c_str(), 1);
+  host::CaptureOptions o;
+  o.video = dir.file("show.mp4");
+  host::Recorder r(o);
+  const bool opened = r.open();
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_NE(r.errors()[0].find("needs the ffmpeg command, which is not installed"), std::string::npos);
+  EXPECT_NE(r.errors()[0].find(".y4m"), std::string::npos);
+}
+
+// ---- with the show and the kit ----
+
+// A module that is silent until row 20, where a note sounds on the row that carries mark 1.
+xm::Module late_note_module() {
+  xm::Module m;
+  m.name = "late note";
+  m.channels = 2;
+  m.instruments.push_back(fixtures::square_instrument());
+  xm::Pattern p(64, 2);
+  p.at(20, 0).note = xm::note("C-4");
+  p.at(20, 0).instrument = 1;
+  p.at(20, 1).effect = xm::kEffectSync;
+  p.at(20, 1).param = 1;
+  m.patterns.push_back(p);
+  m.orders = {0};
+  return m;
+}
+
+TEST(Recorder, SoundIsSampleExactAgainstTheFrames) {
+  testing_support::TempDir dir;
+  fixtures::write_pictures(dir.path());
+  xm::write_file(late_note_module(), dir.file(show::kModuleFile));
+  host::CaptureOptions o;
+  o.data_folder = dir.path();
+  o.audio = dir.file("s.wav");
+  o.log = dir.file("log.jsonl");
+  o.until = 4 * pc::kSecond;
+  o.progress = false;
+  const host::CaptureOutcome out = host::capture_show(o);
+  ASSERT_TRUE(out.written);
+
+  std::vector<host::LogLine> lines;
+  std::string error;
+  ASSERT_TRUE(host::read_log(o.log, lines, error)) << error;
+  pc::Nanos heard = -1;
+  for (const auto& l : lines)
+    if (l.is_event("mark") && l.number("value") == 1) heard = l.number("t");
+  ASSERT_GT(heard, 2 * pc::kSecond);  // row 20 of 0.12 s rows
+
+  const auto b = slurp(o.audio);
+  ASSERT_GT(b.size(), 44u);
+  std::size_t first = 0;  // the first sample frame (4 bytes) that is not silent
+  for (std::size_t at = 44; at + 4 <= b.size(); at += 4)
+    if (b[at] || b[at + 1] || b[at + 2] || b[at + 3]) {
+      first = (at - 44) / 4;
+      break;
+    }
+  ASSERT_GT(first, 0u);
+  // Sample n is heard at n / 44100 s of emulated time.
+  const double first_at = static_cast<double>(first) / 44100.0, mark_at = static_cast<double>(heard) / 1e9;
+  EXPECT_NEAR(first_at, mark_at, 1.5 / 44100.0);
+}
+
+TEST(Recorder, TwoRunsGiveIdenticalFiles) {
+  testing_support::TempDir data, a, b;
+  fixtures::write_fixture_data(data.path());
+  auto run = [&](const testing_support::TempDir& out) {
+    host::CaptureOptions o;
+    o.data_folder = data.path();
+    o.video = out.file("v.y4m");
+    o.audio = out.file("s.wav");
+    o.log = out.file("log.jsonl");
+    o.dump_folder = out.file("dump");
+    o.png_folder = out.file("png");
+    o.png_scale = host::ImageSize{640, 480};
+    o.frames = {{0, 1}, {100, 100}};
+    o.until = 2500 * pc::kMilli;
+    o.progress = false;
+    const host::CaptureOutcome outcome = host::capture_show(o);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.show.status, 0);
+  };
+  run(a);
+  run(b);
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(a.path()))
+    if (e.is_regular_file()) names.push_back(fs::relative(e.path(), a.path()).string());
+  ASSERT_EQ(names.size(), 3u + 2 * 3 + 3);  // video, sound, log; 3 dumps of 2 files; 3 pictures
+  for (const std::string& name : names) EXPECT_EQ(slurp(a.file(name)), slurp(b.file(name))) << name;
+}
+
+TEST(Recorder, Mp4ThroughFfmpegHoldsPictureAndSound) {
+  if (host::find_on_path("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  testing_support::TempDir data, out;
+  fixtures::write_fixture_data(data.path());
+  host::CaptureOptions o;
+  o.data_folder = data.path();
+  o.video = out.file("show.mp4");
+  o.video_size = host::ImageSize{640, 480};
+  o.until = 1 * pc::kSecond;
+  o.progress = false;
+  const host::CaptureOutcome outcome = host::capture_show(o);
+  ASSERT_TRUE(outcome.written) << (outcome.errors.empty() ? "" : outcome.errors[0]);
+  const auto bytes = slurp(o.video);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 8), "ftyp");
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("avc1"), std::string::npos);  // the picture, H.264
+  EXPECT_NE(text.find("mp4a"), std::string::npos);  // the sound, AAC
+}
+
+}  // namespace

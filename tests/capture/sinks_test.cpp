@@ -1,0 +1,254 @@
+// The recorder's files, each written from a known frame or sound and read back: pictures, video, sound
+// and the log's lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "host/capture_image.h"
+#include "host/capture_log.h"
+#include "host/capture_png.h"
+#include "host/capture_wav.h"
+#include "host/capture_y4m.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::uint8_t> slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// A frame in mode 13h: pixel index = column (mod 256), DAC entry i = (i mod 64, 63 - i mod 64, 0).
+pc::DisplayedFrame test_frame() {
+  pc::DisplayedFrame f;
+  f.mode = pc::kMode13h;
+  for (std::size_t i = 0; i < pc::kFrameBytes; ++i) f.vram[i] = static_cast<std::uint8_t>(i % 320);
+  for (int i = 0; i < 256; ++i) {
+    f.dac[i * 3] = static_cast<std::uint8_t>(i % 64);
+    f.dac[i * 3 + 1] = static_cast<std::uint8_t>(63 - i % 64);
+    f.dac[i * 3 + 2] = 0;
+  }
+  return f;
+}
+
+TEST(CapturePictures, DacColoursWidenToFullRange) {
+  EXPECT_EQ(host::dac_to_8bit(0), 0);
+  EXPECT_EQ(host::dac_to_8bit(63), 255);
+  EXPECT_EQ(host::dac_to_8bit(32), 130);  // 32 * 255 / 63 = 129.5, rounded up
+  const auto rgb = host::frame_to_rgb(test_frame());
+  // Pixel (5, 7): index 5, colour (5, 58, 0).
+  const std::size_t at = (7 * 320 + 5) * 3;
+  EXPECT_EQ(rgb[at], host::dac_to_8bit(5));
+  EXPECT_EQ(rgb[at + 1], host::dac_to_8bit(58));
+  EXPECT_EQ(rgb[at + 2], 0);
+}
+
+TEST(CapturePictures, TextModeFramesAreBlack) {
+  pc::DisplayedFrame f = test_frame();
+  f.mode = pc::kModeText;
+  const auto rgb = host::frame_to_rgb(f);
+  EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<std::ptrdiff_t>(rgb.size()));
+}
+
+// A picture whose row r is grey level r (0 to 199) and whose columns alternate black and white.
+std::vector<std::uint8_t> rows_and_columns() {
+  std::vector<std::uint8_t> rgb(pc::kFrameBytes * 3);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      rgb[(y * 320 + x) * 3] = static_cast<std::uint8_t>(y);
+      rgb[(y * 320 + x) * 3 + 1] = x % 2 ? 255 : 0;
+      rgb[(y * 320 + x) * 3 + 2] = static_cast<std::uint8_t>(x % 256);
+    }
+  return rgb;
+}
+
+TEST(CapturePictures, WholeMultiplesRepeatEachPixelExactly) {
+  const auto scaled = host::scale_sharp(rows_and_columns(), {640, 400});
+  ASSERT_EQ(scaled.size(), 640u * 400u * 3u);
+  const auto src = rows_and_columns();
+  for (int y = 0; y < 400; y += 7)
+    for (int x = 0; x < 640; x += 3)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(scaled[(y * 640 + x) * 3 + c], src[((y / 2) * 320 + x / 2) * 3 + c]) << x << "," << y;
+}
+
+TEST(CapturePictures, FourByThreeKeepsColumnsSharpAndRowsInOrder) {
+  // 1280 x 960: each column four times over (no blend at all across); rows 4.8 times, so a row of the
+  // result is one source row or a blend of two neighbours, going down the picture in order.
+  const auto scaled = host::scale_sharp(rows_and_columns(), {1280, 960});
+  ASSERT_EQ(scaled.size(), 1280u * 960u * 3u);
+  int previous_red = -1;
+  for (int y = 0; y < 960; ++y) {
+    const int red = scaled[(y * 1280) * 3];
+    EXPECT_GE(red, previous_red) << y;
+    // Centre of output row y lands on source row (y + 0.5) * 200 / 960; a blend never reaches past the
+    // neighbour rows.
+    const double source_row = (y + 0.5) * 200.0 / 960.0;
+    EXPECT_NEAR(red, source_row, 1.0) << y;
+    previous_red = red;
+    for (int x = 0; x < 1280; ++x) {
+      ASSERT_EQ(scaled[(y * 1280 + x) * 3 + 1], (x / 4) % 2 ? 255 : 0) << x << "," << y;
+      ASSERT_EQ(scaled[(y * 1280 + x) * 3 + 2], (x / 4) % 256) << x << "," << y;
+    }
+  }
+}
+
+TEST(CapturePictures, PngHoldsThePixels) {
+  testing_support::TempDir dir;
+  const auto rgb = host::frame_to_rgb(test_frame());
+  std::string error;
+  ASSERT_TRUE(host::write_png(dir.file("f.png"), rgb, {320, 200}, error)) << error;
+  std::vector<std::uint8_t> back;
+  host::ImageSize size;
+  ASSERT_TRUE(host::read_png(dir.file("f.png"), back, size, error)) << error;
+  EXPECT_EQ(size, (host::ImageSize{320, 200}));
+  EXPECT_EQ(back, rgb);
+  EXPECT_FALSE(host::write_png(dir.file("missing/f.png"), rgb, {320, 200}, error));
+  EXPECT_NE(error.find("missing/f.png"), std::string::npos);
+}
+
+TEST(CaptureVideo, Y4mFramesCarryTheColoursOfTheirOwnDac) {
+  EXPECT_EQ(host::rgb_to_yuv(0, 0, 0).y, 16);
+  EXPECT_EQ(host::rgb_to_yuv(255, 255, 255).y, 235);
+  for (const auto& c : {host::rgb_to_yuv(0, 0, 0), host::rgb_to_yuv(255, 255, 255)}) {
+    EXPECT_EQ(c.u, 128);
+    EXPECT_EQ(c.v, 128);
+  }
+  EXPECT_EQ(host::rgb_to_yuv(255, 0, 0).v, 240);
+  EXPECT_EQ(host::rgb_to_yuv(0, 0, 255).u, 240);
+
+  testing_support::TempDir dir;
+  pc::DisplayedFrame first = test_frame(), second = test_frame();
+  second.dac.fill(63);  // every entry white: the same pixels, another picture
+  std::string error;
+  host::Y4mWriter y4m;
+  ASSERT_TRUE(y4m.open(dir.file("v.y4m"), error)) << error;
+  y4m.write(first);
+  y4m.write(second);
+  ASSERT_TRUE(y4m.close(error)) << error;
+
+  const auto bytes = slurp(dir.file("v.y4m"));
+  const std::string header = host::Y4mWriter::header();
+  ASSERT_EQ(bytes.size(), header.size() + 2 * (6 + 3 * pc::kFrameBytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(header.size())), header);
+  const std::size_t frame1 = header.size(), frame2 = frame1 + 6 + 3 * pc::kFrameBytes;
+  EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(frame2),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(frame2 + 6)),
+            "FRAME\n");
+  // Pixel (5, 7) of the first frame: colour (5, 58, 0) in 6 bits.
+  const std::size_t px = 7 * 320 + 5;
+  const host::Yuv c = host::rgb_to_yuv(host::dac_to_8bit(5), host::dac_to_8bit(58), 0);
+  EXPECT_EQ(bytes[frame1 + 6 + px], c.y);
+  EXPECT_EQ(bytes[frame1 + 6 + pc::kFrameBytes + px], c.u);
+  EXPECT_EQ(bytes[frame1 + 6 + 2 * pc::kFrameBytes + px], c.v);
+  EXPECT_EQ(bytes[frame2 + 6 + px], 235);
+}
+
+TEST(CaptureSound, WavHeaderDescribesTheSamples) {
+  const struct {
+    int rate, bits, channels;
+    std::vector<std::uint8_t> data;
+  } cases[] = {
+      {44100, 16, 2, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {8000, 8, 1, {0x80, 0x81, 0x7F}},  // odd length: a pad byte follows the data chunk
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    testing_support::TempDir dir;
+    host::WavWriter wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(dir.file("s.wav"), c.rate, c.bits, c.channels, error)) << error;
+    wav.write(c.data.data(), 1);
+    wav.write(c.data.data() + 1, c.data.size() - 1);
+    ASSERT_TRUE(wav.close(error)) << error;
+    const auto b = slurp(dir.file("s.wav"));
+    const std::size_t pad = c.data.size() % 2;
+    ASSERT_EQ(b.size(), 44 + c.data.size() + pad);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(le32(b, 4), b.size() - 8);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(le16(b, 20), 1);  // PCM
+    EXPECT_EQ(le16(b, 22), c.channels);
+    EXPECT_EQ(le32(b, 24), static_cast<std::uint32_t>(c.rate));
+    EXPECT_EQ(le32(b, 28), static_cast<std::uint32_t>(c.rate * c.channels * c.bits / 8));
+    EXPECT_EQ(le16(b, 32), c.channels * c.bits / 8);
+    EXPECT_EQ(le16(b, 34), c.bits);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(le32(b, 40), c.data.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 44, b.begin() + 44 + static_cast<std::ptrdiff_t>(c.data.size())),
+              c.data);
+  }
+}
+
+TEST(CaptureLog, EventsBecomeObjectsWithTheirFields) {
+  const struct {
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"open tonvex.001", R"({"event":"open","file":"tonvex.001","t":5})"},
+      {"exit 255", R"({"event":"exit","status":255,"t":5})"},
+      {"esc", R"({"event":"esc","t":5})"},
+      {"esc limit", R"({"event":"esc","cause":"limit","t":5})"},
+      {"banner", R"({"event":"banner","t":5})"},
+      {"open a\"b", R"({"event":"open","file":"a\"b","t":5})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::event_json(c.text, 5), c.json);
+}
+
+TEST(CaptureLog, LinesReadBackAsWritten) {
+  testing_support::TempDir dir;
+  std::string error;
+  host::CaptureLog log;
+  ASSERT_TRUE(log.open(dir.file("l.jsonl"), error)) << error;
+  pc::DisplayedFrame f = test_frame();
+  f.number = 41;
+  f.time = 599'261'171;
+  log.frame(f, -1);
+  log.mark(2, 1'920'004'000);
+  log.mode(pc::kModeText, 44'161'004'000);
+  log.event("open tonvex.001", 5'000);
+  ASSERT_TRUE(log.close(error)) << error;
+
+  std::vector<host::LogLine> lines;
+  ASSERT_TRUE(host::read_log(dir.file("l.jsonl"), lines, error)) << error;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].is_frame());
+  EXPECT_EQ(lines[0].number("frame"), 41);
+  EXPECT_EQ(lines[0].number("t"), 599'261'171);
+  EXPECT_EQ(lines[0].text("mode"), "13h");
+  EXPECT_EQ(lines[0].number("sync"), -1);
+  EXPECT_EQ(lines[0].text("vram"), host::hash_hex(host::fnv1a64(f.vram.data(), f.vram.size())));
+  EXPECT_EQ(lines[0].text("dac"), host::hash_hex(host::fnv1a64(f.dac.data(), f.dac.size())));
+  EXPECT_NE(lines[0].text("vram"), lines[0].text("dac"));
+  EXPECT_TRUE(lines[1].is_event("mark"));
+  EXPECT_EQ(lines[1].number("value"), 2);
+  EXPECT_EQ(lines[1].number("t"), 1'920'004'000);
+  EXPECT_EQ(lines[2].text("mode"), "03h");
+  EXPECT_EQ(lines[3].text("file"), "tonvex.001");
+}
+
+TEST(CaptureLog, HashIsFnv1a) {
+  // Published FNV-1a 64 test vectors, so that other tools can check a log.
+  EXPECT_EQ(host::fnv1a64(nullptr, 0), 0xcbf29ce484222325ull);
+  const std::uint8_t a[] = {'a'};
+  EXPECT_EQ(host::fnv1a64(a, 1), 0xaf63dc4c8601ec8cull);
+  const std::uint8_t foobar[] = {'f', 'o', 'o', 'b', 'a', 'r'};
+  EXPECT_EQ(host::fnv1a64(foobar, 6), 0x85944171f73967e8ull);
+}
+
+TEST(CaptureLog, MalformedLinesAreRefused) {
+  for (const char* line : {"", "{", "{\"a\":}", "{\"a\":1,}", "{\"a\":1} x", "[1]", "{\"a\":1.5}", "{a:1}"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(host::parse_log_line(line).has_value());
+  }
+}
+
+}  // namespace
