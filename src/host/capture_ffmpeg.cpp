@@ -30,9 +30,9 @@ std::string find_on_path(const std::string& program) {
   std::size_t start = 0;
   for (;;) {
     const auto colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon - start);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + program;
+    // An empty entry is the current folder.
+    std::string candidate = colon == start || start == dirs.size() ? std::string(".") : dirs.substr(start, colon - start);
+    candidate.append("/").append(program);
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string::npos) return "";
     start = colon + 1;

@@ -135,9 +135,10 @@ bool Recorder::finish() {
   for (std::size_t i = 0; i < options_.frames.size(); ++i) {
     if (chosen_seen_[i]) continue;
     const FrameRange& r = options_.frames[i];
-    warnings_.push_back("frame " + std::to_string(r.first) +
-                        (r.last != r.first ? "-" + std::to_string(r.last) : std::string()) +
-                        " was never displayed (the last was frame " + std::to_string(last_frame_) + ")");
+    std::string frames = std::to_string(r.first);
+    if (r.last != r.first) frames.append("-").append(std::to_string(r.last));
+    warnings_.push_back("frame " + frames + " was never displayed (the last was frame " +
+                        std::to_string(last_frame_) + ")");
   }
   std::string error;
   if (log_ && !log_->close(error)) fail(error);
