@@ -179,38 +179,52 @@ xm::Module late_note_module() {
 }
 
 TEST(Recorder, SoundIsSampleExactAgainstTheFrames) {
-  testing_support::TempDir dir;
-  fixtures::write_pictures(dir.path());
-  xm::write_file(late_note_module(), dir.file(show::kModuleFile));
-  host::CaptureOptions o;
-  o.data_folder = dir.path();
-  o.audio = dir.file("s.wav");
-  o.log = dir.file("log.jsonl");
-  o.until = 4 * pc::kSecond;
-  o.progress = false;
-  const host::CaptureOutcome out = host::capture_show(o);
-  ASSERT_TRUE(out.written);
+  // In the kit's formats, the note on the mark's row starts in the sample that is heard when the mark is:
+  // sample n at n / rate seconds of emulated time.
+  const struct {
+    int rate;
+    bool sixteen_bit, stereo;
+  } cases[] = {{44100, true, true}, {22050, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    testing_support::TempDir dir;
+    fixtures::write_pictures(dir.path());
+    xm::write_file(late_note_module(), dir.file(show::kModuleFile));
+    host::CaptureOptions o;
+    o.data_folder = dir.path();
+    o.audio = dir.file("s.wav");
+    o.log = dir.file("log.jsonl");
+    o.until = 4 * pc::kSecond;
+    o.progress = false;
+    o.sound.rate = c.rate;
+    o.sound.sixteen_bit = c.sixteen_bit;
+    o.sound.stereo = c.stereo;
+    const host::CaptureOutcome out = host::capture_show(o);
+    ASSERT_TRUE(out.written);
 
-  std::vector<host::LogLine> lines;
-  std::string error;
-  ASSERT_TRUE(host::read_log(o.log, lines, error)) << error;
-  pc::Nanos heard = -1;
-  for (const auto& l : lines)
-    if (l.is_event("mark") && l.number("value") == 1) heard = l.number("t");
-  ASSERT_GT(heard, 2 * pc::kSecond);  // row 20 of 0.12 s rows
+    std::vector<host::LogLine> lines;
+    std::string error;
+    ASSERT_TRUE(host::read_log(o.log, lines, error)) << error;
+    pc::Nanos heard = -1;
+    for (const auto& l : lines)
+      if (l.is_event("mark") && l.number("value") == 1) heard = l.number("t");
+    ASSERT_GT(heard, 2 * pc::kSecond);  // row 20 of 0.12 s rows
 
-  const auto b = slurp(o.audio);
-  ASSERT_GT(b.size(), 44u);
-  std::size_t first = 0;  // the first sample frame (4 bytes) that is not silent
-  for (std::size_t at = 44; at + 4 <= b.size(); at += 4)
-    if (b[at] || b[at + 1] || b[at + 2] || b[at + 3]) {
-      first = (at - 44) / 4;
-      break;
-    }
-  ASSERT_GT(first, 0u);
-  // Sample n is heard at n / 44100 s of emulated time.
-  const double first_at = static_cast<double>(first) / 44100.0, mark_at = static_cast<double>(heard) / 1e9;
-  EXPECT_NEAR(first_at, mark_at, 1.5 / 44100.0);
+    const auto b = slurp(o.audio);
+    const std::size_t frame_bytes = (c.sixteen_bit ? 2u : 1u) * (c.stereo ? 2u : 1u);
+    const std::uint8_t silence = c.sixteen_bit ? 0x00 : 0x80;
+    ASSERT_GT(b.size(), 44u);
+    std::size_t first = 0;  // the first sample frame that is not silent
+    for (std::size_t at = 44; at + frame_bytes <= b.size() && !first; at += frame_bytes)
+      for (std::size_t i = 0; i < frame_bytes; ++i)
+        if (b[at + i] != silence) first = (at - 44) / frame_bytes;
+    ASSERT_GT(first, 0u);
+    const double first_at = static_cast<double>(first) / c.rate, mark_at = static_cast<double>(heard) / 1e9;
+    // Never before the mark. In 8 bits the player's short ramp-in stays below one step for a few samples,
+    // so the first audible sample may come up to a millisecond later; in 16 bits it is the mark's own.
+    EXPECT_GE(first_at, mark_at - 1.0 / c.rate);
+    EXPECT_LE(first_at - mark_at, c.sixteen_bit ? 1.5 / c.rate : 0.001);
+  }
 }
 
 TEST(Recorder, TwoRunsGiveIdenticalFiles) {
