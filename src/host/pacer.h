@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "host/timebase.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -17,25 +18,20 @@ class Pacer {
 
   // How long to sleep now, at emulated time emu (0: none). Re-anchors after a stall.
   pc::Nanos ahead_by(pc::Nanos emu, std::chrono::steady_clock::time_point wall_now) {
-    if (!anchored_) anchor(emu, wall_now);
-    const pc::Nanos wall =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(wall_now - wall_origin_).count() + emu_origin_;
+    if (!timebase_.anchored()) anchor(emu, wall_now);
+    const pc::Nanos wall = timebase_.emulated_at(wall_now);
     if (wall - emu > kStall) {
       anchor(emu, wall_now);
       return 0;
     }
     return emu - wall > kSlack ? emu - wall : 0;
   }
-  void anchor(pc::Nanos emu, std::chrono::steady_clock::time_point wall_now) {
-    anchored_ = true;
-    emu_origin_ = emu;
-    wall_origin_ = wall_now;
-  }
+  void anchor(pc::Nanos emu, std::chrono::steady_clock::time_point wall_now) { timebase_.anchor(emu, wall_now); }
+  // The mapping the pacer holds the show to; the audio callback reads the same one.
+  Timebase& timebase() { return timebase_; }
 
  private:
-  bool anchored_ = false;
-  pc::Nanos emu_origin_ = 0;
-  std::chrono::steady_clock::time_point wall_origin_{};
+  Timebase timebase_;
 };
 
 }  // namespace host

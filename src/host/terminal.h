@@ -2,17 +2,25 @@
 // menu's screen when both standard input and output are terminals.
 #pragma once
 
+#include <string>
+
+#include "host/timebase.h"
 #include "kit/kit.h"
 
 namespace host {
 
 // Remembers the terminal's settings (if standard input is a terminal).
 void save_terminal();
-// Puts them back; async-signal-safe.
+// Puts them back, and leaves the menu's full screen if it is up; async-signal-safe.
 void restore_terminal_from_signal();
 // Drops input typed while the show ran.
 void flush_terminal_input();
-// The kit's configuration for a program on this terminal: the menu screen when there is a terminal.
-kit::Config terminal_kit_config();
+// The menu's screen is up (leave: what takes the terminal out of it) or, with an empty text, down again.
+void note_menu_active(const std::string& leave);
+
+// The kit's configuration for a program on this terminal: the SDL audio devices (opened on the
+// timebase's clock) and, when standard input and output are both terminals, the menu's screen. Call it on
+// the thread that runs the window: it starts SDL's audio.
+kit::Config terminal_kit_config(Timebase& timebase);
 
 }  // namespace host

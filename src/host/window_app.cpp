@@ -96,6 +96,8 @@ class WindowMachineHost : public pc::MachineHost {
     const pc::Nanos sleep = pacer_.ahead_by(m.now(), std::chrono::steady_clock::now());
     if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
   }
+  // The clock the show is held to; the audio device stamps its callbacks with the same one.
+  Timebase& timebase() { return pacer_.timebase(); }
 
  private:
   Shared& shared_;
@@ -283,7 +285,7 @@ int window_main(int argc, char** argv) {
     pc::Runtime runtime;
     WindowMachineHost machine_host(shared);
     machine.set_host(&machine_host);
-    kit::Config config = terminal_kit_config();
+    kit::Config config = terminal_kit_config(machine_host.timebase());
 
     std::thread show_thread([&] {
       pc::Session session(machine, runtime);

@@ -1,0 +1,58 @@
+// The sound card of the window host: an SDL2 audio output device. The kit's device output mixes the player
+// in the device's callback; this file opens the device at the settings the kit holds and stamps each
+// callback with the emulated time read through the pacer's timebase.
+#pragma once
+
+#include <SDL2/SDL_audio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/timebase.h"
+#include "kit/device_output.h"
+#include "kit/menu.h"
+
+namespace host {
+
+// What SDL calls the default device when it cannot tell its name (and what its disk and dummy drivers
+// call their only device).
+inline constexpr const char* kSystemDefaultDevice = "System audio output device";
+
+// Starts SDL's audio (on the thread that runs the window) and lists the output devices in menu order: the
+// system's default first, as SDL names it, then every other device SDL lists. When SDL's audio cannot
+// start, the default alone: opening it then fails with SDL's reason.
+std::vector<std::string> sdl_audio_devices();
+
+// Opens the kit's chosen device (index 0 is the system's default) at the chosen rate and format.
+// Returns null, with SDL's reason, if it cannot be opened.
+std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timebase& timebase,
+                                            std::string& reason);
+
+class SdlAudioOutput : public kit::Output {
+ public:
+  explicit SdlAudioOutput(Timebase& timebase) : timebase_(timebase) {}
+  ~SdlAudioOutput() override;
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  // Opens the device, paused; device_name null is the system's default.
+  bool open(const char* device_name, const kit::Settings& settings, std::string& reason);
+
+  void start(kit::Player& player, pc::Nanos start) override;
+  pc::Nanos pump(pc::Nanos now) override { return device_->pump(now); }
+  void stop() override;
+
+  const SDL_AudioSpec& obtained() const { return obtained_; }
+  const kit::DeviceOutput& device() const { return *device_; }
+
+ private:
+  static void SDLCALL callback(void* self, Uint8* stream, int len);
+
+  Timebase& timebase_;
+  SDL_AudioDeviceID id_ = 0;
+  SDL_AudioSpec obtained_{};
+  std::unique_ptr<kit::DeviceOutput> device_;
+};
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// A sound device's output: the device pulls buffers from its own thread (the callback), and the player is
+// mixed there, one tick at a time, straight into the device's buffer. Each synchronisation event gets the
+// time at which its tick reaches the speaker: the time of the callback, plus the device's buffering (what
+// it already holds when it asks for the next buffer: one buffer of the size it obtained), plus the tick's
+// place in the buffer being filled. The show's thread only reads events through the player's lock-free
+// queue; the callback takes no lock and allocates nothing.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/output.h"
+
+namespace kit {
+
+struct DeviceFormat {
+  int rate = 44100;                // frames a second
+  std::size_t bytes_per_frame = 4;  // the player's: (8 or 16 bits) x (1 or 2 channels)
+  std::size_t buffer_frames = 1024; // the device's buffer, as obtained (not as requested)
+  std::uint8_t silence = 0;        // the byte that fills a silent buffer (0x80 for unsigned 8-bit)
+};
+
+class DeviceOutput : public Output {
+ public:
+  explicit DeviceOutput(const DeviceFormat& format);
+
+  void start(Player& player, pc::Nanos start) override;
+  pc::Nanos pump(pc::Nanos now) override;
+  void stop() override;
+
+  // On the device's thread: fill the buffer that the device will play once the one it holds has been
+  // played. callback_time is the emulated time of this call, on the clock the show runs on.
+  void fill(void* buffer, std::size_t bytes, pc::Nanos callback_time);
+
+  // What the device's buffering adds between mixing and hearing.
+  pc::Nanos latency() const { return latency_; }
+  const DeviceFormat& format() const { return format_; }
+
+ private:
+  pc::Nanos frames_to_nanos(std::size_t frames) const;
+
+  const DeviceFormat format_;
+  const pc::Nanos latency_;
+  // The show's thread hands the player over and takes it back; a fill in progress is waited out by the
+  // show's thread, never the other way round.
+  std::atomic<Player*> player_{nullptr};
+  std::atomic<bool> filling_{false};
+  // The device thread's own: the rest of the tick mixed last, not yet copied out, and the last heard time
+  // given, so that events stay in order even when callbacks come unevenly.
+  const std::uint8_t* rest_ = nullptr;
+  std::size_t rest_bytes_ = 0;
+  pc::Nanos last_heard_ = 0;
+};
+
+}  // namespace kit
