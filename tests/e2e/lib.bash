@@ -4,6 +4,10 @@ set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The show's sound goes to SDL's dummy device unless a test chooses another driver: no test depends on
+# the machine's sound card (without one, the show would fall back to silence with a line on stderr).
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {

@@ -2,38 +2,41 @@
 # The show with a sound device, the setup menu skipped (standard input is not a terminal): on SDL's disk
 # driver the music is written to a file, and it is sound, not silence; a default device that cannot be
 # opened falls back to silence with one line on standard error, and the show still ends with the banner.
-source "$(dirname "$0")/sound_common.bash"
-banner=$'Zarvonic Production 1996\nDemo called \'Tonvex\''
+# Arguments: the tonvex binary, the fixture-data tool.
+tonvex=$1 fixture_data=$2
+source "$(dirname "$0")/lib.bash"
 
+"$fixture_data" "$scratch/data"
 start_xvfb
-make_data
+cd "$scratch/data"
 
-# Runs the show until its window is up and the given test holds, then presses ESC (first SIGINT).
+# Runs the show until its window is up and the given test holds, then ends it with SIGINT (ESC).
 run_show() {
   local audio_file=$1 until=$2
-  (cd "$work/data" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio_file" "$tonvex" \
-      </dev/null >"$work/out" 2>"$work/err") &
-  tonvex_pid=$!
-  eventually window_visible || fail "no window (stderr: $(cat "$work/err"))"
-  eventually "$until" || fail "the condition $until never held (stderr: $(cat "$work/err"); $(ls -l "$work"))"
-  kill -INT "$tonvex_pid"
-  local status=0
-  wait "$tonvex_pid" || status=$?
-  tonvex_pid=
-  [[ $status -eq 0 ]] || fail "status $status (stderr: $(cat "$work/err"))"
-  [[ "$(cat "$work/out")" == "$banner" ]] || fail "standard output is not the banner alone: $(cat "$work/out")"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio_file" "$tonvex" </dev/null >"$scratch/out" 2>"$scratch/err" &
+  show_pid=$!
+  [[ -n "$(wait_for_window)" ]] || fail "no window: $(cat "$scratch/err")"
+  local tries=400
+  until "$until"; do
+    ((tries-- > 0)) || fail "$until never held: $(cat "$scratch/err")"
+    sleep 0.05
+  done
+  kill -INT "$show_pid"
+  wait_show
+  [[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
+  is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
 }
 
-# Sound in the file: some byte other than 16-bit silence.
-sounding() { [[ -s "$work/sound.raw" ]] && (($(tr -d '\000' <"$work/sound.raw" | head -c 64 | wc -c) > 0)); }
-run_show "$work/sound.raw" sounding
-grep -q "MIDAS Error" "$work/err" && fail "kit error: $(cat "$work/err")"
-grep -q "playing silently" "$work/err" && fail "fell back to silence: $(cat "$work/err")"
+# Sound in the file: some byte that is not 16-bit silence.
+sounding() { [[ -s "$scratch/sound.raw" ]] && (($(tr -d '\000' <"$scratch/sound.raw" | head -c 64 | wc -c) > 0)); }
+run_show "$scratch/sound.raw" sounding
+! grep -q -e "MIDAS Error" -e "playing silently" "$scratch/err" || fail "no sound: $(cat "$scratch/err")"
+echo "ok: the music reaches the device"
 
 # An unwritable disk file: the default device cannot be opened.
 always() { true; }
-run_show "$work/missing/sound.raw" always
-expected="tonvex: no sound device (Couldn't open $work/missing/sound.raw), playing silently"
-[[ "$(grep -c '^tonvex:' "$work/err")" -eq 1 ]] || fail "not one line of ours on standard error: $(cat "$work/err")"
-grep -qxF -- "$expected" "$work/err" || fail "no fallback line (stderr: $(cat "$work/err"))"
-echo "sound output: ok"
+run_show "$scratch/missing/sound.raw" always
+[[ $(grep -c '^tonvex:' "$scratch/err") -eq 1 ]] || fail "not one line of ours: $(cat "$scratch/err")"
+grep -qxF "tonvex: no sound device (Couldn't open $scratch/missing/sound.raw), playing silently" "$scratch/err" ||
+  fail "no fallback line: $(cat "$scratch/err")"
+echo "ok: an unopenable default device falls back to silence"
