@@ -293,6 +293,7 @@ int window_main(int argc, char** argv) {
       show::reset_sequencer_state();
       status = show::run_program();
       kit::reset();
+      SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
       shared.done.store(true);
       shared.wake();
     });
