@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace host {
 namespace {
@@ -76,6 +78,15 @@ bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings
   format.silence = obtained_.silence;
   // The device is paused until start, so the callback cannot run before this is in place.
   device_ = std::make_unique<kit::DeviceOutput>(format);
+  // For measuring (bench/cpu-idle): what the device gave and the lead it puts on the heard time.
+  if (const char* path = std::getenv("TONVEX_AUDIO_LOG")) {
+    if (std::FILE* log = std::fopen(path, "w")) {
+      std::fprintf(log, "rate %d channels %d format 0x%x buffer %d latency_ns %lld\n", obtained_.freq,
+                   obtained_.channels, obtained_.format, obtained_.samples,
+                   static_cast<long long>(device_->latency()));
+      std::fclose(log);
+    }
+  }
   return true;
 }
 
