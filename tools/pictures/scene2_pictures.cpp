@@ -111,7 +111,7 @@ Picture harbour_night() {
     // The sky: a deep blue, lightest at the horizon, a crescent moon and stars.
     double s = 0.08 + 0.45 * ipow(y / static_cast<double>(kWater), 3);
     const double mx = x - 70, my = y - 40, md = std::sqrt(mx * mx + my * my);
-    s += 0.25 * dexp(-md / 25.0);
+    s += 0.25 * detmath::exp(-md / 25.0);
     if (md < 12) {
       const double cx = x - 75, cy = y - 37;
       if (std::sqrt(cx * cx + cy * cy) > 10) return 0.95;
@@ -129,7 +129,7 @@ Picture harbour_night() {
       } else {
         // The water mirrors the town, rippled sideways, dimmer with depth.
         const int dy = y - kWater;
-        const double ripple = 3.0 * dsin(y * 0.9 + 2.0 * fractal_noise(x / 20.0, y / 3.0, 2, 51)) * (0.3 + dy / 50.0);
+        const double ripple = 3.0 * detmath::sin(y * 0.9 + 2.0 * fractal_noise(x / 20.0, y / 3.0, 2, 51)) * (0.3 + dy / 50.0);
         int sx = x + static_cast<int>(std::floor(ripple));
         sx = sx < 0 ? 0 : (sx >= kScreenW ? kScreenW - 1 : sx);
         const int sy = std::max(0, kWater - 1 - dy);

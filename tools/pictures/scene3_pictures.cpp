@@ -29,8 +29,8 @@ Picture tunnel_wall() {
       const int kind = static_cast<int>(lattice(px, py, 7) * 4.0);
       double h = bevel * 0.7;
       const double rx = lx - 16, ry = ly - 16, rr = std::sqrt(rx * rx + ry * ry);
-      if (kind == 0) h += 0.08 * dcos(ly * kTwoPi / 8.0) * smoothstep(3.0, 7.0, edge);
-      if (kind == 2 && rr < 11) h -= 0.35 * (0.5 + 0.5 * dcos(rr * kTwoPi / 4.0)) * smoothstep(11.0, 9.0, rr);
+      if (kind == 0) h += 0.08 * detmath::cos(ly * kTwoPi / 8.0) * smoothstep(3.0, 7.0, edge);
+      if (kind == 2 && rr < 11) h -= 0.35 * (0.5 + 0.5 * detmath::cos(rr * kTwoPi / 4.0)) * smoothstep(11.0, 9.0, rr);
       if (kind == 3) h -= 0.3 * smoothstep(5.0, 7.0, edge);
       // Rivets in the four corners.
       for (double cx : {6.0, 26.0})
@@ -76,18 +76,18 @@ Picture emblem(int frame) {
     for (int x = 0; x < kSize; ++x) {
       const double cx = x + 0.5 - 128, cy = y + 0.5 - 128;
       const double r = std::sqrt(cx * cx + cy * cy);
-      const double a = datan2(cy, cx);
+      const double a = detmath::atan2(cy, cx);
       // Twelve teeth around the rim.
-      const double tooth = smoothstep(-0.3, 0.3, dcos(12 * a));
+      const double tooth = smoothstep(-0.3, 0.3, detmath::cos(12 * a));
       const double outer = 112 + 10 * tooth;
       if (r > outer) continue;
       std::uint8_t index;
       if (r > 92) {
         // The rim: a rounded ring of blue metal.
         const double t = (r - 92) / (outer - 92);
-        const double bulge = dsin(kPi * t);
+        const double bulge = detmath::sin(kPi * t);
         const V3 radial = {cx / r, cy / r, 0};
-        const V3 n = normalize(radial * dcos(kPi * t) * -1.5 + V3{0, 0, bulge + 0.35});
+        const V3 n = normalize(radial * detmath::cos(kPi * t) * -1.5 + V3{0, 0, bulge + 0.35});
         const double d = std::max(0.0, dot(n, light));
         const double s = ipow(std::max(0.0, dot(n, normalize(light + V3{0, 0, 1}))), 20);
         const Rgb base{6, 17, 46};
@@ -96,7 +96,7 @@ Picture emblem(int frame) {
       } else {
         // Three curved blades over a grey plate; the blades turn with the frame.
         const double blade_angle = a - turn + 0.012 * r;  // curved: the angle drifts with the radius
-        const double wave = dcos(3 * blade_angle);
+        const double wave = detmath::cos(3 * blade_angle);
         const double blade = smoothstep(0.15, 0.35, wave) * (1.0 - smoothstep(84, 90, r)) * smoothstep(20, 26, r);
         // The blade's surface tilts across its width; the hub is a dome.
         if (r < 26) {
@@ -106,14 +106,14 @@ Picture emblem(int frame) {
           const double s = ipow(std::max(0.0, dot(n, normalize(light + V3{0, 0, 1}))), 30);
           index = blade_colours.pick(Rgb{50, 22, 2} * (0.3 + 0.9 * d) + Rgb{63, 60, 30} * s, x, y);
         } else if (blade > 0.5) {
-          const double tilt = dsin(3 * blade_angle);
+          const double tilt = detmath::sin(3 * blade_angle);
           const V3 n = normalize({-tilt * cy / r * 0.8, tilt * cx / r * 0.8, 1.0});
           const double d = std::max(0.0, dot(n, light));
           const double s = ipow(std::max(0.0, dot(n, normalize(light + V3{0, 0, 1}))), 16);
           index = blade_colours.pick(Rgb{56, 26, 3} * (0.25 + 0.85 * d) + Rgb{63, 58, 20} * (0.7 * s), x, y);
         } else {
           // The plate, shadowed beside the blades.
-          const double shadow = smoothstep(0.0, 0.3, dcos(3 * (blade_angle - 0.12)));
+          const double shadow = smoothstep(0.0, 0.3, detmath::cos(3 * (blade_angle - 0.12)));
           const double g = 30 - 6 * shadow * smoothstep(20, 30, r);
           index = plate_colours.pick(Rgb{g, g, g + 1}, x, y);
         }

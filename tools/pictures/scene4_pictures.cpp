@@ -25,7 +25,7 @@ double land(double x, double y) {
   const double near_top = kShore - ridge(x + 400, 8, 14, 40);
   if (y >= near_top) {
     // Near hills: dark woods, a little lighter along their crest where the evening light catches them.
-    return 0.2 + 0.12 * fractal_noise(x / 7.0, y / 5.0, 3, 12) + 0.12 * dexp(-(y - near_top) / 3.0);
+    return 0.2 + 0.12 * fractal_noise(x / 7.0, y / 5.0, 3, 12) + 0.12 * detmath::exp(-(y - near_top) / 3.0);
   }
   if (y >= far_top) {
     // Far peaks: ridges and gullies from folded noise, lit from the sun's side, paler with distance and
@@ -35,10 +35,10 @@ double land(double x, double y) {
     const double lit = (folded(x + 1, y) - folded(x - 1, y)) * 6.0;
     const double below = (y - far_top) / 45.0;
     const double snow = (f > 0.55 && below < 0.4) ? 0.3 * smoothstep(0.55, 0.8, f) * (1 - below / 0.4) : 0.0;
-    return clamp01(0.42 + 0.22 * clamp01(0.5 - lit) + 0.08 * f - 0.1 * below + snow + 0.2 * dexp(-d / 90.0));
+    return clamp01(0.42 + 0.22 * clamp01(0.5 - lit) + 0.08 * f - 0.1 * below + snow + 0.2 * detmath::exp(-d / 90.0));
   }
   // The sky: light toward the sun, with long drifting clouds.
-  double s = 0.45 + 0.4 * dexp(-d / 70.0) + 0.15 * (y / kShore);
+  double s = 0.45 + 0.4 * detmath::exp(-d / 70.0) + 0.15 * (y / kShore);
   const double cloud = fractal_noise(x / 80.0, y / 14.0, 5, 21);
   s += 0.3 * (smoothstep(0.5, 0.75, cloud) - 0.5 * smoothstep(0.6, 0.9, cloud)) * (1 - y / kShore);
   if (d < 13) s = 1.0;
@@ -52,7 +52,7 @@ bool pine(int x, int y) {
     const double h = 45 + 30 * lattice(t, 1, 2);
     const double top = kShore + 6 - h;
     if (y < top || y > kShore + 8) continue;
-    const double half = (y - top) * 0.28 * (0.8 + 0.2 * dsin(y * 1.7 + t));
+    const double half = (y - top) * 0.28 * (0.8 + 0.2 * detmath::sin(y * 1.7 + t));
     if (std::abs(x - cx) < half || (std::abs(x - cx) < 1.2 && y > top)) return true;
   }
   return false;
@@ -74,7 +74,7 @@ std::vector<Picture> draw_scene4() {
       } else {
         // The lake mirrors the land, darker, broken by faint ripples that widen toward the viewer.
         const double depth = (y - kShore) / static_cast<double>(kScreenH - kShore);
-        const double ripple = 2.5 * depth * dsin(y * 1.3 + 3 * fractal_noise(x / 30.0, y / 4.0, 2, 9));
+        const double ripple = 2.5 * depth * detmath::sin(y * 1.3 + 3 * fractal_noise(x / 30.0, y / 4.0, 2, 9));
         const double my = 2.0 * kShore - y + ripple;
         s = (my < 0 ? 0.5 : land(x + ripple, my)) * (0.8 - 0.2 * depth);
         s += 0.06 * smoothstep(0.6, 0.8, fractal_noise(x / 25.0, y / 2.0, 2, 15));

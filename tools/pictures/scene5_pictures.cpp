@@ -37,8 +37,8 @@ struct Cube {
   double half, yaw, tilt;
 };
 
-V3 rotate_y(V3 p, double a) { return {p.x * dcos(a) + p.z * dsin(a), p.y, -p.x * dsin(a) + p.z * dcos(a)}; }
-V3 rotate_x(V3 p, double a) { return {p.x, p.y * dcos(a) - p.z * dsin(a), p.y * dsin(a) + p.z * dcos(a)}; }
+V3 rotate_y(V3 p, double a) { return {p.x * detmath::cos(a) + p.z * detmath::sin(a), p.y, -p.x * detmath::sin(a) + p.z * detmath::cos(a)}; }
+V3 rotate_x(V3 p, double a) { return {p.x, p.y * detmath::cos(a) - p.z * detmath::sin(a), p.y * detmath::sin(a) + p.z * detmath::cos(a)}; }
 
 // The ray's distance to the cube and the hit's normal in the cube's own frame, or a negative distance.
 double hit_cube(const Ray& ray, const Cube& c, V3& local_point, V3& local_normal) {
@@ -101,8 +101,8 @@ Sample ball_sample(const Ray& ray, const Ball& ball) {
   const V3 n = normalize(at - ball.centre);
   // The chequer: 8 segments of longitude and 8 bands of latitude about a tilted axis, turned by the spin.
   const V3 local = rotate_x(n, 0.35);
-  const double lon = datan2(local.z, local.x) + ball.spin;
-  const double lat = datan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
+  const double lon = detmath::atan2(local.z, local.x) + ball.spin;
+  const double lat = detmath::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
   const int a = static_cast<int>(std::floor(lon / (kPi / 4))), b = static_cast<int>(std::floor(lat / (kPi / 8)));
   const bool is_red = ((a + b) & 1) != 0;
   const double d = std::max(0.0, dot(n, kLight));
@@ -155,13 +155,13 @@ std::vector<Picture> draw_scene5() {
   std::vector<Picture> images(16);
   for (int k = 0; k < 10; ++k) {
     const double t = k / 10.0;  // evenly over one bounce
-    const Ball ball{{-1.0, 0.95 + 1.7 * std::abs(dsin(kPi * (t + 0.5))), 0.6}, 0.95, t * (kPi / 2)};
+    const Ball ball{{-1.0, 0.95 + 1.7 * std::abs(detmath::sin(kPi * (t + 0.5))), 0.6}, 0.95, t * (kPi / 2)};
     images[static_cast<std::size_t>(kLoopA[k])] =
         render("scene5_images_" + std::to_string(kLoopA[k]), [&](const Ray& r) { return ball_sample(r, ball); });
   }
   for (int j = 0; j < 6; ++j) {
     const double t = j / 6.0;  // evenly over a quarter turn
-    const Cube cube{{1.2, 1.6 + 0.2 * dsin(kTwoPi * t), 0.8}, 0.85, t * (kPi / 2) + 0.3, 0.45};
+    const Cube cube{{1.2, 1.6 + 0.2 * detmath::sin(kTwoPi * t), 0.8}, 0.85, t * (kPi / 2) + 0.3, 0.45};
     images[static_cast<std::size_t>(kCycleB[j])] =
         render("scene5_images_" + std::to_string(kCycleB[j]), [&](const Ray& r) { return cube_sample(r, cube); });
   }

@@ -63,9 +63,9 @@ Picture the_end() {
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
       // Three ranges of hills, the nearer the darker; the sky brightens toward the horizon and the moon.
-      const double far_hill = 150 + 14 * fractal_noise(x / 60.0, 0.5, 4, 3) - 10 * dsin(x / 70.0);
+      const double far_hill = 150 + 14 * fractal_noise(x / 60.0, 0.5, 4, 3) - 10 * detmath::sin(x / 70.0);
       const double mid_hill = 165 + 16 * fractal_noise(x / 45.0, 2.5, 4, 5);
-      const double near_hill = 182 + 12 * fractal_noise(x / 30.0, 4.5, 4, 9) - 8 * dcos(x / 50.0);
+      const double near_hill = 182 + 12 * fractal_noise(x / 30.0, 4.5, 4, 9) - 8 * detmath::cos(x / 50.0);
       double s;
       if (y > near_hill) {
         s = 0.02;
@@ -75,7 +75,7 @@ Picture the_end() {
         s = 0.16 + 0.05 * fractal_noise(x / 8.0, y / 8.0, 2, 13);
       } else {
         const double mdx = x - moon_x, mdy = y - moon_y, md = std::sqrt(mdx * mdx + mdy * mdy);
-        s = 0.1 + 0.25 * (y / 150.0) * (y / 150.0) + 0.35 * dexp(-md / 30.0);
+        s = 0.1 + 0.25 * (y / 150.0) * (y / 150.0) + 0.35 * detmath::exp(-md / 30.0);
         if (md < moon_r) {
           // The moon, a lit sphere with a few darker seas.
           const double z = std::sqrt(moon_r * moon_r - md * md) / moon_r;
@@ -112,9 +112,9 @@ Picture farewell() {
       const double dx = x - sun_x;
       if (y < horizon) {
         const double dy = y - sun_y, d = std::sqrt(dx * dx + dy * dy);
-        s = 0.05 + 0.45 * (y / horizon) * (y / horizon) + 0.3 * dexp(-d / 60.0);
+        s = 0.05 + 0.45 * (y / horizon) * (y / horizon) + 0.3 * detmath::exp(-d / 60.0);
         // The sun, cut by thinning bands toward the horizon.
-        const double band = dsin((y - 60) * 0.45 + 0.002 * (y - 60) * (y - 60));
+        const double band = detmath::sin((y - 60) * 0.45 + 0.002 * (y - 60) * (y - 60));
         const bool cut = y > 92 && band < -0.2 + (horizon - y) / 60.0 - 0.5;
         if (d < sun_r && !cut) s = 0.72 + 0.28 * (1.0 - d / sun_r);
         s *= 1.0 - 0.5 * shade_mask.at(x, y);
@@ -122,7 +122,7 @@ Picture farewell() {
         // The sea: the sky mirrored in broken streaks under the sun.
         const double depth = (y - horizon) / (kScreenH - horizon);
         const double wave = fractal_noise(x / (6.0 + 30 * depth), y / (1.0 + 4 * depth), 3, 41);
-        const double streak = dexp(-(dx * dx) / (2 * (30 + 50 * depth) * (30 + 50 * depth)));
+        const double streak = detmath::exp(-(dx * dx) / (2 * (30 + 50 * depth) * (30 + 50 * depth)));
         s = 0.12 + 0.25 * (1 - depth) + (0.55 * streak) * smoothstep(0.45, 0.6, wave);
       }
       std::uint8_t out = warm.pick(s, x, y);

@@ -6,18 +6,15 @@
 
 #include <cstdint>
 
+#include "detmath/detmath.h"
+
 namespace tune::det {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// sin(2 pi x) for any x: x counts whole cycles.
-double sin_cycles(double x);
-// e^x for |x| up to a few hundred.
-double exp(double x);
-// log base 2 of x > 0.
-double log2(double x);
-// 2^x.
-double exp2(double x);
+using detmath::exp;
+using detmath::exp2;
+using detmath::kPi;
+using detmath::log2;
+using detmath::sin_cycles;
 
 // The nearest integer, halves away from zero, clamped to the 16-bit range.
 std::int16_t to_i16(double x);
