@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "fixtures/fixtures.h"
+#include "host/capture_image.h"
+#include "host/capture_png.h"
 #include "gfx/vga.h"
 #include "main/loaders.h"
 #include "main/show.h"
@@ -89,78 +91,12 @@ std::optional<int> steps_shown(const Palette& shown, const Palette& from, const 
   return std::nullopt;
 }
 
-namespace {
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
-  crc = ~crc;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= data[i];
-    for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-void chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
-  put32(png, static_cast<std::uint32_t>(data.size()));
-  std::vector<std::uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  png.insert(png.end(), body.begin(), body.end());
-  put32(png, crc32(body.data(), body.size()));
-}
-
-// An RGB PNG with the pixel rows in stored (uncompressed) deflate blocks: no library needed.
-std::vector<std::uint8_t> encode_png(const pc::DisplayedFrame& frame) {
-  std::vector<std::uint8_t> raw;
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int x = 0; x < pc::kScreenWidth; ++x) {
-      const std::uint8_t index = frame.vram[static_cast<std::size_t>(y * pc::kScreenWidth + x)];
-      for (int c = 0; c < 3; ++c) {
-        const int v = frame.dac[index * 3u + static_cast<unsigned>(c)];
-        raw.push_back(static_cast<std::uint8_t>(v << 2 | v >> 4));
-      }
-    }
-  }
-  std::vector<std::uint8_t> z = {0x78, 0x01};
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  for (std::size_t at = 0; at < raw.size(); at += 65535) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-    z.push_back(at + n == raw.size() ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-  }
-  put32(z, b << 16 | a);
-
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  put32(header, pc::kScreenWidth);
-  put32(header, pc::kScreenHeight);
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
-  chunk(png, "IHDR", header);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", {});
-  return png;
-}
-
-}  // namespace
-
 void keep_still(const std::string& name, const pc::DisplayedFrame& frame) {
   const char* dir = std::getenv("TONVEX_STILLS_DIR");
   if (!dir || !*dir) return;
-  const std::vector<std::uint8_t> png = encode_png(frame);
-  std::ofstream out(std::string(dir) + "/" + name + ".png", std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::string error;
+  host::write_png(std::string(dir) + "/" + name + ".png", host::frame_to_rgb(frame), host::ImageSize{320, 200},
+                  error);
 }
 
 }  // namespace fades_test
