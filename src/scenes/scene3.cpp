@@ -1,9 +1,8 @@
 // Scene 3: the textured tunnel with the spinning square, from mark 9 to mark 18, then a 64-frame fade to
 // black while the animation goes on. Every frame is composed in back_buffer and copied to video memory
 // once the retrace has begun.
-#include <cstring>
-
 #include "main/show.h"
+#include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
@@ -45,8 +44,7 @@ void run_scene3() {
     show::music_poll();
   } while (show::MusicState.position != 18);
 
-  std::memcpy(scene3_state.fade.work_palette, scene3_palette, gfx::kPaletteBytes);
-  std::memset(scene3_state.fade.target_palette, 0, gfx::kPaletteBytes);
+  prepare_fade_out(scene3_state.fade, scene3_palette);
   // 64 steps of 1 take every 6-bit value to 0; the music is not polled meanwhile.
   for (int i = 0; i < kClosingFadeFrames; ++i)
     if (!animation_frame(Scene3Phase::closing_fade)) return;

@@ -6,6 +6,7 @@
 
 #include "main/loaders.h"
 #include "main/show.h"
+#include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
 
@@ -46,8 +47,7 @@ void draw_square(const std::uint8_t* image) {
 // White out of nowhere, then 8 frames down onto the fire's colours. The frames show the same composed
 // picture (the fire stands still) and none of them looks at ESC.
 void flash(Scene6State& s) {
-  std::memset(s.pair.work_palette, 63, sizeof s.pair.work_palette);
-  std::memcpy(s.pair.target_palette, fire_palette, sizeof s.pair.target_palette);
+  prepare_fade_from_white(s.pair, fire_palette);
   for (int i = 0; i < kFlashFrames; ++i) {
     gfx::wait_vretrace();
     gfx::copy_to_screen(gfx::back_buffer);
@@ -86,14 +86,9 @@ void run_scene6() {
   gfx::set_palette(scene6_palette);
 
   if (!show::music_wait(34)) return;
-  std::memcpy(s.pair.work_palette, scene6_palette, sizeof s.pair.work_palette);
-  std::memset(s.pair.target_palette, 0, sizeof s.pair.target_palette);
+  prepare_fade_out(s.pair, scene6_palette);
   // Black after the 63rd step; the 64th changes nothing.
-  for (int i = 0; i < 64; ++i) {
-    gfx::wait_vretrace();
-    gfx::fade_palette_down(s.pair, 1);
-    if (show::aborted()) return;
-  }
+  if (!fade_down(s.pair, 64, 1)) return;
   gfx::clear_screen();
 
   if (!show::music_wait(35)) return;
