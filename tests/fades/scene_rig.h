@@ -10,6 +10,7 @@
 
 #include "pc/pc.h"
 #include "support/show_fixture.h"
+#include "support/timing.h"
 
 namespace fades_test {
 
@@ -23,7 +24,7 @@ Palette dac_of(const pc::Machine& machine);
 bool shows(const pc::DisplayedFrame& frame, const Picture& picture);
 
 constexpr pc::Nanos seconds(double s) { return static_cast<pc::Nanos>(s * 1e9); }
-constexpr pc::Nanos kFramePeriod = pc::vga_timing::frame_num / pc::vga_timing::frame_den;
+using testing_support::kFramePeriod;
 
 struct Scene {
   const char* name;

@@ -5,12 +5,13 @@
 #include "fixtures/fixtures.h"
 #include "main/show.h"
 #include "support/show_fixture.h"
+#include "support/timing.h"
 
 namespace {
 
 using testing_support::ShowRig;
-constexpr pc::Nanos kRow = 120 * pc::kMilli;  // speed 6 at 125 BPM
-constexpr pc::Nanos kTick = 20 * pc::kMilli;
+using testing_support::kRow;
+using testing_support::kTick;
 
 xm::Module module_with(int channels, std::vector<xm::Pattern> patterns, std::vector<std::uint8_t> orders,
                        int restart = 0) {

@@ -16,11 +16,12 @@
 #include "main/sequence.h"
 #include "pc/pc.h"
 #include "support/temp_dir.h"
+#include "support/timing.h"
 
 namespace {
 
 using testing_support::TempDir;
-constexpr pc::Nanos kMarkGap = 16 * 120 * pc::kMilli;  // fixture marks are 16 rows of 0.12 s apart
+constexpr pc::Nanos kMarkGap = 16 * testing_support::kRow;  // fixture marks are 16 rows apart
 
 // The awaited marks, with one mark first that no scene waits for, so that the first awaited mark (1)
 // comes one gap after the music starts.

@@ -7,14 +7,13 @@
 
 #include "pc/clock.h"
 #include "pc/pc.h"
+#include "support/timing.h"
 
 namespace middle_test {
 
-// The fixture module's row at speed 6 and 125 BPM, and its tick.
-constexpr pc::Nanos kRow = 120 * pc::kMilli;
-constexpr pc::Nanos kTick = 20 * pc::kMilli;
-// One displayed frame of mode 13h, a little over 14 ms.
-constexpr pc::Nanos kFramePeriod = pc::vga_timing::frame_num / pc::vga_timing::frame_den;
+using testing_support::kFramePeriod;
+using testing_support::kRow;
+using testing_support::kTick;
 // A whole frame through the bus.
 constexpr pc::Nanos kFrameCopy = 64'000 * pc::cost::vram_byte;
 
