@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/capture_image.h"
 #include "host/pacer.h"
 #include "host/scancodes.h"
 #include "host/terminal.h"
@@ -105,9 +106,6 @@ class WindowMachineHost : public pc::MachineHost {
   std::FILE* timing_log_ = nullptr;
 };
 
-// 6-bit DAC values to 8-bit display values, rounded.
-constexpr Uint32 to8(std::uint8_t v) { return (static_cast<Uint32>(v) * 255 + 31) / 63; }
-
 class Screen {
  public:
   bool open(std::string& reason) {
@@ -159,10 +157,11 @@ class Screen {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) == 0) {
+      // The recorder's colours, so that the window and a recording show the same picture.
+      const RgbPalette p = rgb_palette(frame.dac.data());
       Uint32 colours[256];
       for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | to8(frame.dac[i * 3]) << 16 | to8(frame.dac[i * 3 + 1]) << 8 |
-                     to8(frame.dac[i * 3 + 2]);
+        colours[i] = 0xFF000000u | Uint32{p[i][0]} << 16 | Uint32{p[i][1]} << 8 | Uint32{p[i][2]};
       for (int y = 0; y < 200; ++y) {
         Uint32* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
         for (int x = 0; x < 320; ++x) row[x] = colours[frame.vram[y * 320 + x]];
@@ -179,7 +178,7 @@ class Screen {
       dest.h = w * 3 / 4;
       dest.y = (h - dest.h) / 2;
     }
-    const int kx = std::max(1, (dest.w + 319) / 320), ky = std::max(1, (dest.h + 199) / 200);
+    const int kx = sharp_factor(dest.w, pc::kScreenWidth), ky = sharp_factor(dest.h, pc::kScreenHeight);
     if (!scaled_ || kx != kx_ || ky != ky_) {
       if (scaled_) SDL_DestroyTexture(scaled_);
       scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * kx, 200 * ky);
