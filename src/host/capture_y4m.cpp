@@ -51,7 +51,9 @@ void Y4mWriter::write(const pc::DisplayedFrame& frame) {
 
 bool Y4mWriter::close(std::string& error) {
   if (!f_) return true;
-  const bool ok = !std::ferror(f_) && std::fclose(f_) == 0;
+  // Closed whatever happened before: a failed write must not keep the file open.
+  const bool written = !std::ferror(f_);
+  const bool ok = std::fclose(f_) == 0 && written;
   f_ = nullptr;
   if (!ok) error = path_ + ": " + std::strerror(errno);
   return ok;

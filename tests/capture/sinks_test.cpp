@@ -2,7 +2,13 @@
 // and the log's lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "host/capture_image.h"
@@ -185,6 +191,51 @@ TEST(CaptureSound, WavHeaderDescribesTheSamples) {
     EXPECT_EQ(le32(b, 40), c.data.size());
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 44, b.begin() + 44 + static_cast<std::ptrdiff_t>(c.data.size())),
               c.data);
+  }
+}
+
+// Whether this process still holds a descriptor on path.
+bool holds_open(const std::string& path) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(fd.path(), ec) == path) return true;
+  }
+  return false;
+}
+
+TEST(CaptureFiles, AFullDiskIsReportedAndTheFileIsGivenBack) {
+  const std::string full = "/dev/full";  // takes any open, fails every write with ENOSPC
+  if (access(full.c_str(), W_OK) != 0) GTEST_SKIP() << full << " is not there";
+  const std::vector<std::uint8_t> sound(65536, 0x80);
+  const struct {
+    const char* sink;
+    std::function<bool(std::string&)> write_and_close;
+  } cases[] = {
+      {"sound", [&](std::string& error) {
+         host::WavWriter wav;
+         if (!wav.open(full, 8000, 8, 1, error)) return true;
+         wav.write(sound.data(), sound.size());
+         return wav.close(error);
+       }},
+      {"log", [&](std::string& error) {
+         host::CaptureLog log;
+         if (!log.open(full, error)) return true;
+         log.frame(test_frame(), -1);
+         return log.close(error);
+       }},
+      {"video", [&](std::string& error) {
+         host::Y4mWriter y4m;
+         if (!y4m.open(full, error)) return true;
+         y4m.write(test_frame());
+         return y4m.close(error);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sink);
+    std::string error;
+    EXPECT_FALSE(c.write_and_close(error));
+    EXPECT_EQ(error, full + ": " + std::strerror(ENOSPC));
+    EXPECT_FALSE(holds_open(full));
   }
 }
 
