@@ -79,6 +79,14 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, const kit::Set
             "install it, or write .y4m video and .wav sound instead";
     return false;
   }
+  // ffmpeg would only find out once the show is under way, and then the whole show would run for nothing:
+  // make the file now, as the recorder's other files are made before the show starts.
+  const int probe = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (probe < 0) {
+    error = output + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(probe);
   int vp[2], ap[2];
   if (pipe(vp) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);

@@ -160,6 +160,27 @@ TEST(Recorder, VideoThroughFfmpegSaysWhenItIsMissing) {
   EXPECT_NE(r.errors()[0].find(".y4m"), std::string::npos);
 }
 
+TEST(Recorder, VideoThroughFfmpegThatCannotBeWrittenIsNamedBeforeTheShowRuns) {
+  // An ffmpeg that would take anything: the recorder itself must find that the file cannot be made.
+  testing_support::TempDir dir;
+  {
+    std::ofstream fake(dir.file("ffmpeg"));
+    fake << "#!/bin/sh\nexit 0\n";
+  }
+  fs::permissions(dir.file("ffmpeg"), fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  setenv("PATH", dir.path().c_str(), 1);
+  host::CaptureOptions o;
+  o.video = dir.file("no/such/folder/show.mp4");
+  host::Recorder r(o);
+  const bool opened = r.open();
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_EQ(r.errors()[0], o.video + ": No such file or directory");
+}
+
 // ---- with the show and the kit ----
 
 // A module that is silent until row 20, where a note sounds on the row that carries mark 1.
