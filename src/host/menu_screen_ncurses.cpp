@@ -22,10 +22,12 @@ constexpr int kEscDelayMs = 40;
 
 enum Pair : short { kScreen = 1, kTitle = 2, kBox = 3, kChosen = 4, kHelp = 5 };
 
-// What ncurses would send on endwin, for the signal path that cannot call it.
+// What ncurses would send on endwin, for the signal path that cannot call it: plain attributes, the
+// cursor shown, the keypad's normal mode again (the menu's arrow keys turned it to application mode) and
+// the main screen.
 std::string leave_sequence() {
   std::string s;
-  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
     const char* v = tigetstr(const_cast<char*>(cap));
     if (v && v != reinterpret_cast<const char*>(-1)) s += v;
   }
