@@ -239,9 +239,10 @@ void close() {
 void error_exit(int code) {
   KitState& k = kit();
   const std::string message = error_message(code);
+  // The output and the player use the module's libxmp context until they are stopped: close first.
+  close();
   for (Module* m : k.modules) delete m;
   k.modules.clear();
-  close();
   pc::runtime().err("MIDAS Error: " + message + "\n");
   throw pc::ProgramExit{255};
 }
