@@ -48,11 +48,15 @@ void take_heard_events(KitState& k, pc::Nanos now) {
   }
 }
 
+// Stops the output driving the player, then ends the player (its destructor ends libxmp's player).
+void stop_playing(KitState& k) {
+  if (k.output) k.output->stop();
+  k.player.reset();
+}
+
 // Shuts down what init and play set up. Returns false if closing failed.
 bool shut_down(KitState& k) {
-  if (k.output) k.output->stop();
-  if (k.player) k.player->end();
-  k.player.reset();
+  stop_playing(k);
   k.output.reset();
   k.initialised = false;
   return true;
@@ -208,11 +212,8 @@ int get_info(PlayHandle /*handle*/, PlayInfo** info) {
 }
 
 void stop_module(Module* /*module*/) {
-  KitState& k = kit();
   enter_kit();
-  if (k.output) k.output->stop();
-  if (k.player) k.player->end();
-  k.player.reset();
+  stop_playing(kit());
 }
 
 int free_module(Module* module) {
@@ -239,9 +240,10 @@ void close() {
 void error_exit(int code) {
   KitState& k = kit();
   const std::string message = error_message(code);
+  // The output and the player use the module's libxmp context until they are stopped: close first.
+  close();
   for (Module* m : k.modules) delete m;
   k.modules.clear();
-  close();
   pc::runtime().err("MIDAS Error: " + message + "\n");
   throw pc::ProgramExit{255};
 }

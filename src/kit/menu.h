@@ -7,8 +7,6 @@
 
 namespace kit {
 
-enum class SampleFormat { u8, s16 };
-
 struct Settings {
   // Index into the host's device list; -1 is "No Sound".
   int device = -1;

@@ -30,14 +30,13 @@ Player::Tick Player::play_tick(pc::Nanos heard) {
   xmp_frame_info info;
   xmp_get_frame_info(module_.ctx, &info);
   position.store(static_cast<std::uint32_t>(info.pos), std::memory_order_relaxed);
-  pattern.store(static_cast<std::uint32_t>(info.pattern), std::memory_order_relaxed);
   row.store(static_cast<std::uint32_t>(info.row), std::memory_order_relaxed);
-  tick.store(static_cast<std::uint32_t>(info.frame), std::memory_order_relaxed);
   // A row's effects are read on its first tick; a pattern delay does not restart the tick count, so a
   // delayed row fires once, while a loop or a jump back starts its row at tick 0 again and fires again.
   if (info.frame == 0) {
     const int value = module_.sync.at(info.pattern, info.row);
-    if (value >= 0 && !events_.push(SyncEvent{heard, value})) events_dropped.fetch_add(1);
+    // A full queue (thousands of marks the show has not polled for) drops the mark.
+    if (value >= 0) (void)events_.push(SyncEvent{heard, value});
   }
   const std::size_t bytes = info.buffer_size > 0 ? static_cast<std::size_t>(info.buffer_size) : 0;
   return Tick{info.buffer, bytes, bytes / bytes_per_frame_};

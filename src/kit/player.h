@@ -73,10 +73,7 @@ class Player {
   // Where the player is, as of the last tick rendered (for the information record). Atomic: the renderer
   // may be another thread.
   std::atomic<std::uint32_t> position{0};
-  std::atomic<std::uint32_t> pattern{0};
   std::atomic<std::uint32_t> row{0};
-  std::atomic<std::uint32_t> tick{0};
-  std::atomic<std::uint32_t> events_dropped{0};
 
  private:
   Module& module_;

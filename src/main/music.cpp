@@ -1,5 +1,7 @@
 #include "main/show.h"
 
+#include "main/data_files.h"
+
 namespace show {
 
 MusicStateRecord MusicState;
@@ -10,7 +12,7 @@ void music_start() {
   kit::set_defaults();
   kit::setup_menu();
   kit::init();
-  const int error = kit::load_module("tonvex.xm", 1, &music_module);
+  const int error = kit::load_module(kModuleFile, 1, &music_module);
   if (error != kit::ok) kit::error_exit(error);
   music_handle = kit::play_module(music_module, 0);
   install_keyboard_handler();
