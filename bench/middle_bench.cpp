@@ -15,13 +15,14 @@
 #include "gfx/display.h"
 #include "gfx/tables.h"
 #include "kit/kit.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "pc/pc.h"
 #include "scenes/scene4.h"
 #include "scenes/scene5.h"
 #include "scenes/scene6.h"
 #include "scenes/scenes.h"
+#include "show/sequence.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "gfx/display.h"
 #include "gfx/tables.h"
-#include "main/loaders.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
 
 static void BM_Scene3_AnimationFrame(benchmark::State& state) {
   gfx::build_lookup_tables();

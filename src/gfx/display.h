@@ -4,9 +4,14 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
+
 namespace gfx {
 
-constexpr int kFrameBytes = 64'000;
+// The screen's geometry for the show, from the machine's mode 13h (one byte a pixel, rows one after another).
+constexpr int kScreenWidth = pc::kScreenWidth;
+constexpr int kScreenHeight = pc::kScreenHeight;
+constexpr int kFrameBytes = static_cast<int>(pc::kFrameBytes);
 constexpr int kPaletteBytes = 768;
 
 // The off-screen drawing surface of the tunnel and the fire scenes. All 0 at program start.

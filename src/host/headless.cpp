@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "main/sequence.h"
-#include "main/show.h"
 #include "pc/pc.h"
+#include "show/sequence.h"
+#include "state/show.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 #include "scenes/fading.h"
 
-#include "main/show.h"
+#include "state/show.h"
 
 namespace scenes {
 

@@ -3,11 +3,11 @@
 // video memory once, while the DAC makes it invisible; from then on only the DAC changes.
 #include "gfx/display.h"
 #include "gfx/vga.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 

@@ -1,11 +1,11 @@
 // Scene 2: two still pictures, each faded in from black and out to black at the music's marks 4 to 7.
 // Each picture is written to video memory once, while the DAC is black.
 #include "gfx/display.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 

@@ -1,11 +1,11 @@
 // Scene 3: the textured tunnel with the spinning square, from mark 9 to mark 18, then a 64-frame fade to
 // black while the animation goes on. Every frame is composed in back_buffer and copied to video memory
 // once the retrace has begun.
-#include "main/show.h"
 #include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
+#include "state/show.h"
 
 namespace scenes {
 

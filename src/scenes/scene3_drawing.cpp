@@ -1,8 +1,8 @@
 // What scene 3 draws each frame: the tunnel, then the square over it.
 #include "gfx/tables.h"
-#include "main/loaders.h"
 #include "scenes/scene3.h"
 #include "scenes/triangle_filler.h"
+#include "state/images.h"
 
 namespace scenes {
 

@@ -9,19 +9,19 @@
 
 #include "gfx/display.h"
 #include "gfx/tables.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "pc/pc.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 
 Scene4State scene4_state;
 
 namespace {
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+using gfx::kScreenHeight;
+using gfx::kScreenWidth;
 // Successive rows are 3 table steps apart: one period of the wave spans 256 / 3, about 85 rows.
 constexpr int kRowStep = 3;
 constexpr int kAmplitude = 25;
@@ -31,18 +31,18 @@ constexpr int kAmplitude = 25;
 int wave_shift(int table_value) { return (table_value * kAmplitude) >> 8; }
 
 void draw_wave_frame(const std::uint8_t* image) {
-  for (int r = 0; r < kHeight; ++r) {
+  for (int r = 0; r < kScreenHeight; ++r) {
     const int k = (scene4_state.wave_phase + kRowStep * r) & 0xFF;
     const int s = wave_shift(gfx::sin_table[k]);
-    const std::size_t row = static_cast<std::size_t>(r) * kWidth;
+    const std::size_t row = static_cast<std::size_t>(r) * kScreenWidth;
     const std::uint8_t* src = image + row;
     // Exactly 320 pixels into the row either way: the uncovered edge is colour 0, black.
     if (s >= 0) {
       if (s > 0) pc::vram_set(row, 0, static_cast<std::size_t>(s));
-      pc::vram_write(row + static_cast<std::size_t>(s), src, static_cast<std::size_t>(kWidth - s));
+      pc::vram_write(row + static_cast<std::size_t>(s), src, static_cast<std::size_t>(kScreenWidth - s));
     } else {
-      pc::vram_write(row, src - s, static_cast<std::size_t>(kWidth + s));
-      pc::vram_set(row + static_cast<std::size_t>(kWidth + s), 0, static_cast<std::size_t>(-s));
+      pc::vram_write(row, src - s, static_cast<std::size_t>(kScreenWidth + s));
+      pc::vram_set(row + static_cast<std::size_t>(kScreenWidth + s), 0, static_cast<std::size_t>(-s));
     }
   }
 }

@@ -2,10 +2,10 @@
 #include "scenes/scene5.h"
 
 #include "gfx/display.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 

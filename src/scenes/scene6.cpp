@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 
@@ -16,10 +16,10 @@ Scene6State scene6_state;
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kHeaderBytes = 60 * kScreenWidth;
-constexpr int kBannerBytes = 50 * kScreenWidth;
-constexpr int kSquareSize = 100;
+using gfx::kScreenWidth;
+constexpr int kHeaderBytes = show::kHeaderWidth * show::kHeaderRows;
+constexpr int kBannerBytes = show::kBannerWidth * show::kBannerRows;
+constexpr int kSquareSize = show::kSpriteSize;
 constexpr int kSquareTop = 50;
 constexpr int kSquareLeft = 110;
 constexpr int kFlashFrames = 8;

@@ -12,7 +12,7 @@ constexpr int kFirstRisingRow = 31;  // rows 0 to 30 are never written and stay 
 constexpr int kFirstShownRow = 30;
 constexpr int kLastShownRow = 95;
 constexpr int kScreenTop = 60;
-constexpr int kScreenWidth = 320;
+using gfx::kScreenWidth;
 }  // namespace
 
 // A linear congruential step, 129 x S + 0x361962E9 modulo 2^32 (unsigned arithmetic wraps), and the high

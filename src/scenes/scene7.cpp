@@ -3,11 +3,11 @@
 // mode.
 #include "gfx/display.h"
 #include "gfx/vga.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scenes/fading.h"
 #include "scenes/palettes.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 
 namespace scenes {
 

@@ -12,7 +12,7 @@ EdgeEntry long_side_edges[kEdgeRows];
 
 namespace {
 
-constexpr int kRowBytes = 320;
+constexpr int kRowBytes = gfx::kScreenWidth;  // the back buffer is screen-shaped
 
 // y is compared as a signed 16-bit value; equal rows keep their order.
 void order_by_row(TexVertex& first, TexVertex& second) {

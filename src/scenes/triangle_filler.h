@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "gfx/display.h"
+
 namespace scenes {
 
 // One corner: screen column, texture column, screen row, texture row, in this order.
@@ -27,7 +29,7 @@ struct EdgeEntry {
   std::uint16_t v = 0;
 };
 
-constexpr int kEdgeRows = 200;
+constexpr int kEdgeRows = gfx::kScreenHeight;
 
 // Filled by the caller; scan_triangle_edges sorts it in place into top, middle, bottom.
 extern TexVertex tri_vertices[3];

@@ -1,7 +1,7 @@
 // The recorder's command line: emulated times, frame lists, sizes, and the mistakes it must refuse.
 #include <gtest/gtest.h>
 
-#include "host/capture_options.h"
+#include "host/capture/options.h"
 
 namespace {
 

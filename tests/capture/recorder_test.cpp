@@ -8,14 +8,14 @@
 #include <iterator>
 
 #include "fixtures/fixtures.h"
-#include "host/capture.h"
-#include "host/capture_ffmpeg.h"
-#include "host/capture_image.h"
-#include "host/capture_log.h"
-#include "host/capture_png.h"
-#include "host/capture_recorder.h"
-#include "host/capture_y4m.h"
-#include "main/data_files.h"
+#include "host/capture/capture.h"
+#include "host/capture/ffmpeg.h"
+#include "host/capture/log.h"
+#include "host/capture/recorder.h"
+#include "host/capture/y4m.h"
+#include "host/image.h"
+#include "host/png.h"
+#include "state/data_files.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <functional>
 #include <iterator>
 
-#include "host/capture_image.h"
-#include "host/capture_log.h"
-#include "host/capture_png.h"
-#include "host/capture_wav.h"
-#include "host/capture_y4m.h"
+#include "host/capture/log.h"
+#include "host/capture/wav.h"
+#include "host/capture/y4m.h"
+#include "host/image.h"
+#include "host/png.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "fixtures/fixtures.h"
-#include "host/capture_image.h"
-#include "host/capture_png.h"
 #include "gfx/vga.h"
-#include "main/loaders.h"
-#include "main/show.h"
+#include "host/image.h"
+#include "host/png.h"
+#include "show/loaders.h"
+#include "state/show.h"
 
 namespace fades_test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/kit.h"
-#include "main/show.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "gfx/display.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scene_support.h"
 #include "scenes/palettes.h"
 #include "scenes/scene6.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

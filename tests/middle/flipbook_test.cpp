@@ -5,12 +5,12 @@
 #include <array>
 
 #include "gfx/display.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scene_support.h"
 #include "scenes/palettes.h"
 #include "scenes/scene5.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include "gfx/display.h"
 #include "gfx/tables.h"
-#include "main/loaders.h"
-#include "main/show.h"
 #include "scene_support.h"
 #include "scenes/palettes.h"
 #include "scenes/scene4.h"
 #include "scenes/scenes.h"
+#include "state/images.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

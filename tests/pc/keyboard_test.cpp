@@ -2,8 +2,9 @@
 // installed, and every other key is swallowed.
 #include <gtest/gtest.h>
 
-#include "main/show.h"
 #include "pc/pc.h"
+#include "show/sequence.h"
+#include "state/show.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "main/data_files.h"
 #include "pictures/pictures.h"
 #include "scenes/palettes.h"
+#include "state/data_files.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "fake_device.h"
 #include "fixtures/fixtures.h"
-#include "main/show.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

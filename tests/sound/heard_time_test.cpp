@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.h"
-#include "main/show.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

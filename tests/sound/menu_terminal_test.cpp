@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/menu_screen_ncurses.h"
+#include "host/terminal/menu_screen.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "support/temp_dir.h"

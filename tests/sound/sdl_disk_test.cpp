@@ -13,9 +13,9 @@
 #include <SDL2/SDL.h>
 
 #include "fixtures/fixtures.h"
-#include "host/sdl_audio_output.h"
-#include "main/show.h"
+#include "host/sound/sdl_audio_output.h"
 #include "sound_support.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include "fixtures/fixtures.h"
 #include "kit/kit.h"
-#include "main/show.h"
+#include "show/sequence.h"
+#include "state/show.h"
 
 namespace testing_support {
 

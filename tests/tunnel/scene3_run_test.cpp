@@ -8,10 +8,10 @@
 
 #include "gfx/display.h"
 #include "gfx/tables.h"
-#include "main/show.h"
 #include "scenes/palettes.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
+#include "state/show.h"
 #include "support/show_fixture.h"
 #include "tunnel_textures.h"
 

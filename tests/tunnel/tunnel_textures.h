@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/loaders.h"
+#include "state/images.h"
 
 namespace tunnel_testing {
 

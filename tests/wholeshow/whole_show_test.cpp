@@ -9,11 +9,11 @@
 #include <map>
 #include <set>
 
-#include "host/capture.h"
-#include "host/capture_log.h"
-#include "main/data_files.h"
-#include "main/sequence.h"
+#include "host/capture/capture.h"
+#include "host/capture/log.h"
 #include "scenes/palettes.h"
+#include "show/sequence.h"
+#include "state/data_files.h"
 #include "support/temp_dir.h"
 
 namespace {

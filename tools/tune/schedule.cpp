@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "main/data_files.h"
 #include "pc/clock.h"
+#include "state/data_files.h"
 
 namespace tune {
 namespace {

@@ -1,0 +1,216 @@
+#include "host/capture/log.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+std::uint64_t fnv1a64(const std::uint8_t* data, std::size_t n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= data[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string hash_hex(std::uint64_t h) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+std::string mode_name(std::uint8_t mode) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02Xh", mode);
+  return buf;
+}
+
+namespace {
+
+// A JSON string: the show's texts are plain ASCII file names, but quote and escape whatever comes.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+bool is_integer_text(const std::string& s) {
+  if (s.empty() || s.size() > 18) return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(std::isdigit(static_cast<unsigned char>(s[i])) || (i == 0 && s[i] == '-' && s.size() > 1))) return false;
+  return true;
+}
+
+std::string event_json(const std::string& text, pc::Nanos t) {
+  const auto space = text.find(' ');
+  const std::string name = text.substr(0, space);
+  const std::string arg = space == std::string::npos ? "" : text.substr(space + 1);
+  std::string out = "{\"event\":" + quoted(name);
+  if (!arg.empty()) {
+    if (name == "open") out += ",\"file\":" + quoted(arg);
+    else if (name == "exit" && is_integer_text(arg)) out += ",\"status\":" + arg;
+    else if (name == "esc") out += ",\"cause\":" + quoted(arg);
+    else out += ",\"detail\":" + quoted(arg);
+  }
+  return out + ",\"t\":" + std::to_string(t) + "}";
+}
+
+std::string LogLine::text(const std::string& key) const {
+  const auto it = fields.find(key);
+  return it == fields.end() ? "" : it->second;
+}
+
+std::int64_t LogLine::number(const std::string& key) const {
+  const std::string v = text(key);
+  return is_integer_text(v) ? std::stoll(v) : 0;
+}
+
+std::optional<LogLine> parse_log_line(const std::string& line) {
+  LogLine out;
+  std::size_t i = 0;
+  auto skip = [&] {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  };
+  auto string_at = [&](std::string& value) {
+    if (i >= line.size() || line[i] != '"') return false;
+    ++i;
+    value.clear();
+    while (i < line.size() && line[i] != '"') {
+      if (line[i] == '\\') {
+        if (++i >= line.size()) return false;
+        if (line[i] == 'u') {
+          if (i + 4 >= line.size()) return false;
+          value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+          i += 4;
+        } else {
+          value += line[i];
+        }
+      } else {
+        value += line[i];
+      }
+      ++i;
+    }
+    if (i >= line.size()) return false;
+    ++i;
+    return true;
+  };
+  skip();
+  if (i >= line.size() || line[i++] != '{') return std::nullopt;
+  for (;;) {
+    skip();
+    std::string key, value;
+    if (!string_at(key)) return std::nullopt;
+    skip();
+    if (i >= line.size() || line[i++] != ':') return std::nullopt;
+    skip();
+    if (i < line.size() && line[i] == '"') {
+      if (!string_at(value)) return std::nullopt;
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && (line[i] == '-' || std::isdigit(static_cast<unsigned char>(line[i])))) ++i;
+      value = line.substr(start, i - start);
+      if (!is_integer_text(value)) return std::nullopt;
+    }
+    out.fields[key] = value;
+    skip();
+    if (i < line.size() && line[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (i < line.size() && line[i] == '}') {
+      ++i;
+      skip();
+      return i == line.size() ? std::optional<LogLine>(out) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+}
+
+bool read_log(const std::string& path, std::vector<LogLine>& lines, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  lines.clear();
+  std::size_t start = 0, number = 1;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    const auto parsed = parse_log_line(line);
+    if (!parsed) {
+      error = path + ":" + std::to_string(number) + ": not a log line";
+      return false;
+    }
+    lines.push_back(*parsed);
+    if (end == std::string::npos) break;
+    start = end + 1;
+    ++number;
+  }
+  return true;
+}
+
+CaptureLog::~CaptureLog() {
+  if (f_) std::fclose(f_);
+}
+
+bool CaptureLog::open(const std::string& path, std::string& error) {
+  path_ = path;
+  f_ = std::fopen(path.c_str(), "wb");
+  if (!f_) error = path + ": " + std::strerror(errno);
+  return f_ != nullptr;
+}
+
+void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
+  std::fprintf(f_, "{\"frame\":%lld,\"t\":%lld,\"mode\":\"%s\",\"sync\":%d,\"vram\":\"%s\",\"dac\":\"%s\"}\n",
+               static_cast<long long>(frame.number), static_cast<long long>(frame.time),
+               mode_name(frame.mode).c_str(), static_cast<int>(sync),
+               hash_hex(fnv1a64(frame.vram.data(), frame.vram.size())).c_str(),
+               hash_hex(fnv1a64(frame.dac.data(), frame.dac.size())).c_str());
+}
+
+void CaptureLog::event(const std::string& text, pc::Nanos t) {
+  const std::string line = event_json(text, t) + "\n";
+  std::fputs(line.c_str(), f_);
+}
+
+void CaptureLog::mark(std::int32_t value, pc::Nanos heard) {
+  std::fprintf(f_, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n", static_cast<int>(value),
+               static_cast<long long>(heard));
+}
+
+void CaptureLog::mode(std::uint8_t mode, pc::Nanos t) {
+  std::fprintf(f_, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n", mode_name(mode).c_str(),
+               static_cast<long long>(t));
+}
+
+bool CaptureLog::close(std::string& error) {
+  if (!f_) return true;
+  bool ok = !std::ferror(f_);
+  if (std::fclose(f_) != 0) ok = false;
+  f_ = nullptr;
+  if (!ok) error = path_ + ": " + std::strerror(errno);
+  return ok;
+}
+
+}  // namespace host

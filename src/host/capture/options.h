@@ -1,0 +1,54 @@
+// What tonvex-capture is asked to write, and the parsing of its command line: emulated times ("90",
+// "12.5s", "250ms", "2m", "1:02.5"), lists of frames (frame numbers, ranges "100-120", or emulated times,
+// which stand for the frame displayed at that time) and image sizes ("1280x960").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/image.h"
+#include "kit/menu.h"
+#include "pc/clock.h"
+
+namespace host {
+
+struct FrameRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;  // inclusive
+};
+
+struct CaptureOptions {
+  std::string data_folder = ".";
+  std::string video;  // .y4m, .mp4 or .mkv
+  std::string audio;  // .wav
+  std::string png_folder;
+  std::string dump_folder;
+  std::vector<FrameRange> frames;
+  std::optional<ImageSize> png_scale;    // none: 320 x 200
+  ImageSize video_size{1280, 960};       // .mp4 and .mkv only
+  std::string log;
+  std::optional<pc::Nanos> esc_at;
+  pc::Nanos until = 15 * 60 * pc::kSecond;
+  kit::Settings sound;  // 44100 Hz, 16-bit, stereo
+  bool progress = true;  // still only when standard error is a terminal
+};
+
+// An emulated time. A bare number is seconds; the units are ns, us, ms, s, m; "M:SS" and "H:MM:SS" take
+// decimals on the seconds. Exact to the nanosecond (no floating point).
+std::optional<pc::Nanos> parse_time(const std::string& text);
+
+// "12,100-120,5s,1:02": frame numbers and ranges of them; anything with a unit or a colon is a time.
+std::optional<std::vector<FrameRange>> parse_frame_list(const std::string& text);
+bool frame_selected(const std::vector<FrameRange>& frames, std::int64_t number);
+
+// "1280x960": both sides from 1 to 8192.
+std::optional<ImageSize> parse_size(const std::string& text);
+
+// Fills options from the command line. On a mistake, returns false with a message that names it.
+bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error);
+
+extern const char* const kCaptureUsage;
+
+}  // namespace host

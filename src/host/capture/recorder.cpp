@@ -1,0 +1,155 @@
+#include "host/capture/recorder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/capture/ffmpeg.h"
+#include "host/capture/log.h"
+#include "host/capture/wav.h"
+#include "host/capture/y4m.h"
+#include "host/image.h"
+#include "host/png.h"
+
+namespace host {
+namespace {
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string frame_file(const std::string& folder, std::int64_t number, const char* ext) {
+  char name[48];
+  std::snprintf(name, sizeof name, "/frame-%06lld.%s", static_cast<long long>(number), ext);
+  return folder + name;
+}
+
+bool write_file(const std::string& path, const std::uint8_t* data, std::size_t n, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(data, 1, n, f) == n;
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) error = path + ": cannot write";
+  return ok;
+}
+
+bool make_folder(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) error = folder + ": " + ec.message();
+  return !ec;
+}
+
+}  // namespace
+
+Recorder::Recorder(const CaptureOptions& options) : options_(options), chosen_seen_(options.frames.size()) {}
+
+Recorder::~Recorder() = default;
+
+bool Recorder::open() {
+  std::string error;
+  if (!options_.log.empty()) {
+    log_ = std::make_unique<CaptureLog>();
+    if (!log_->open(options_.log, error)) fail(error);
+  }
+  if (ends_with(options_.video, ".y4m")) {
+    y4m_ = std::make_unique<Y4mWriter>();
+    if (!y4m_->open(options_.video, error)) fail(error);
+  } else if (!options_.video.empty()) {
+    ffmpeg_ = std::make_unique<FfmpegPipe>();
+    if (!ffmpeg_->start(options_.video, options_.video_size, options_.sound, error)) {
+      fail(error);
+      ffmpeg_.reset();
+    }
+  }
+  if (!options_.audio.empty()) {
+    wav_ = std::make_unique<WavWriter>();
+    if (!wav_->open(options_.audio, options_.sound.rate, options_.sound.sixteen_bit ? 16 : 8,
+                    options_.sound.stereo ? 2 : 1, error))
+      fail(error);
+  }
+  if (!options_.png_folder.empty() && !make_folder(options_.png_folder, error)) fail(error);
+  if (!options_.dump_folder.empty() && !make_folder(options_.dump_folder, error)) fail(error);
+  return errors_.empty();
+}
+
+bool Recorder::wants_sound() const { return wav_ || ffmpeg_; }
+
+void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
+  last_frame_ = frame.number;
+  if (log_) log_->frame(frame, sync);
+  std::vector<std::uint8_t> rgb;
+  if (ffmpeg_) {
+    rgb = frame_to_rgb(frame);
+    ffmpeg_->video(rgb);
+  }
+  if (y4m_) y4m_->write(frame);
+  if (options_.frames.empty() || !frame_selected(options_.frames, frame.number)) return;
+  for (std::size_t i = 0; i < options_.frames.size(); ++i)
+    if (frame.number >= options_.frames[i].first && frame.number <= options_.frames[i].last) chosen_seen_[i] = true;
+  std::string error;
+  if (!options_.dump_folder.empty()) {
+    if (!write_file(frame_file(options_.dump_folder, frame.number, "vram"), frame.vram.data(), frame.vram.size(),
+                    error) ||
+        !write_file(frame_file(options_.dump_folder, frame.number, "dac"), frame.dac.data(), frame.dac.size(),
+                    error))
+      fail(error);
+  }
+  if (!options_.png_folder.empty()) {
+    if (rgb.empty()) rgb = frame_to_rgb(frame);
+    const ImageSize size = options_.png_scale.value_or(ImageSize{pc::kScreenWidth, pc::kScreenHeight});
+    if (!write_png(frame_file(options_.png_folder, frame.number, "png"),
+                   options_.png_scale ? scale_sharp(rgb, size) : rgb, size, error))
+      fail(error);
+  }
+}
+
+void Recorder::sound(const void* data, std::size_t bytes) {
+  if (wav_) wav_->write(data, bytes);
+  if (ffmpeg_) ffmpeg_->audio(data, bytes);
+}
+
+void Recorder::event(const std::string& text, pc::Nanos now) {
+  if (log_) log_->event(text, now);
+  if (text.size() == 15 && text.rfind("open tonvex.00", 0) == 0 && text[14] >= '1' && text[14] <= '7')
+    scene_ = text[14] - '0';
+  if (text == "play" && wants_sound()) {
+    // The kit counts its samples from this instant, so its sample n is heard at now + n / rate; with pad
+    // samples of silence before it, sample pad + n of the file is heard at (pad + n) / rate, within half a
+    // sample of that.
+    const std::size_t bytes_per_frame =
+        static_cast<std::size_t>((options_.sound.sixteen_bit ? 2 : 1) * (options_.sound.stereo ? 2 : 1));
+    const auto pad = static_cast<std::size_t>((now * options_.sound.rate + pc::kSecond / 2) / pc::kSecond);
+    const std::vector<std::uint8_t> silence(pad * bytes_per_frame, options_.sound.sixteen_bit ? 0x00 : 0x80);
+    if (!silence.empty()) sound(silence.data(), silence.size());
+  }
+}
+
+void Recorder::mode(std::uint8_t mode, pc::Nanos now) {
+  if (log_) log_->mode(mode, now);
+}
+
+void Recorder::mark(std::int32_t value, pc::Nanos heard) {
+  if (log_) log_->mark(value, heard);
+}
+
+bool Recorder::finish() {
+  for (std::size_t i = 0; i < options_.frames.size(); ++i) {
+    if (chosen_seen_[i]) continue;
+    const FrameRange& r = options_.frames[i];
+    std::string frames = std::to_string(r.first);
+    if (r.last != r.first) frames.append("-").append(std::to_string(r.last));
+    warnings_.push_back("frame " + frames + " was never displayed (the last was frame " +
+                        std::to_string(last_frame_) + ")");
+  }
+  std::string error;
+  if (log_ && !log_->close(error)) fail(error);
+  if (y4m_ && !y4m_->close(error)) fail(error);
+  if (wav_ && !wav_->close(error)) fail(error);
+  if (ffmpeg_ && !ffmpeg_->finish(error)) fail(error);
+  log_.reset();
+  y4m_.reset();
+  wav_.reset();
+  ffmpeg_.reset();
+  return errors_.empty();
+}
+
+}  // namespace host

@@ -1,0 +1,61 @@
+// The recorder's sinks behind one front: the headless host's frames, the kit's sound and marks, and the
+// show's events go in; the files that the options ask for come out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/capture/options.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class CaptureLog;
+class Y4mWriter;
+class WavWriter;
+class FfmpegPipe;
+
+class Recorder {
+ public:
+  explicit Recorder(const CaptureOptions& options);
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Opens every file; false (with errors) if one cannot be, before anything has run.
+  bool open();
+  bool wants_sound() const;
+
+  void frame(const pc::DisplayedFrame& frame, std::int32_t sync);
+  // Mixed sound in the options' format, in order from the first sample.
+  void sound(const void* data, std::size_t bytes);
+  // A run-time library or host event at emulated time now. "play" marks the first sample's time: the
+  // sound files start at emulated time 0, like the frames, with silence up to it.
+  void event(const std::string& text, pc::Nanos now);
+  void mode(std::uint8_t mode, pc::Nanos now);
+  void mark(std::int32_t value, pc::Nanos heard);
+  // Closes every file. False if anything could not be written.
+  bool finish();
+
+  // The scene whose file was opened last (0 before the first).
+  int scene() const { return scene_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+ private:
+  void fail(const std::string& message) { errors_.push_back(message); }
+
+  const CaptureOptions& options_;
+  std::unique_ptr<CaptureLog> log_;
+  std::unique_ptr<Y4mWriter> y4m_;
+  std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<FfmpegPipe> ffmpeg_;
+  std::vector<bool> chosen_seen_;
+  std::int64_t last_frame_ = -1;
+  int scene_ = 0;
+  std::vector<std::string> errors_, warnings_;
+};
+
+}  // namespace host

@@ -1,0 +1,38 @@
+// A displayed frame as a picture: the DAC's 6-bit colours widened to 8 bits, each pixel looked up in them,
+// and the 320 x 200 picture scaled to a 4:3 size with sharp pixels, the way the window shows it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace host {
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ImageSize&) const = default;
+};
+
+// 6-bit DAC value to 8 bits, rounded (63 -> 255).
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + 31) / 63); }
+
+using RgbPalette = std::array<std::array<std::uint8_t, 3>, 256>;
+RgbPalette rgb_palette(const std::uint8_t* dac);
+
+// 320 x 200 x 3 bytes, row-major, red, green, blue. In text mode the show draws nothing and the picture
+// is black (the text screen is not in the 64,000 bytes at 0xA0000).
+std::vector<std::uint8_t> frame_to_rgb(const pc::DisplayedFrame& frame);
+
+// Whole-multiple scale factors of the intermediate picture for a target size: each at least the target
+// over the source, so that the smooth step after it only ever shrinks.
+int sharp_factor(int target, int source);
+
+// Scales a 320 x 200 RGB picture to size: each pixel repeated sharp_factor times each way, then a bilinear
+// resample to the target. Pixels stay crisp squares of nearly equal size, with a one-pixel blend at most
+// between neighbours.
+std::vector<std::uint8_t> scale_sharp(const std::vector<std::uint8_t>& rgb, ImageSize size);
+
+}  // namespace host

@@ -1,0 +1,119 @@
+#include "host/sound/sdl_audio_output.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+// Why SDL's audio did not start, if it did not; then every device is unopenable for that reason.
+std::string g_audio_failure;
+
+// A buffer of about 20 ms, in whole powers of two as devices like them: short enough that the marks' lead
+// over the picture stays small, long enough that the callback is not woken too often.
+Uint16 buffer_frames_for(int rate) {
+  Uint16 frames = 64;
+  while (frames < rate / 50 && frames < 8192) frames = static_cast<Uint16>(frames * 2);
+  return frames;
+}
+
+}  // namespace
+
+std::vector<std::string> sdl_audio_devices() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    g_audio_failure = SDL_GetError();
+    return {kSystemDefaultDevice};
+  }
+  g_audio_failure.clear();
+  std::string default_name = kSystemDefaultDevice;
+  char* name = nullptr;
+  SDL_AudioSpec spec;
+  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+    default_name = name;
+    SDL_free(name);
+  }
+  std::vector<std::string> devices{default_name};
+  const int n = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < n; ++i) {
+    const char* device = SDL_GetAudioDeviceName(i, 0);
+    if (device && std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);
+  }
+  return devices;
+}
+
+std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timebase& timebase,
+                                            std::string& reason) {
+  if (!g_audio_failure.empty()) {
+    reason = g_audio_failure;
+    return nullptr;
+  }
+  auto output = std::make_unique<SdlAudioOutput>(timebase);
+  const char* name = settings.device > 0 ? settings.device_name.c_str() : nullptr;
+  if (!output->open(name, settings, reason)) return nullptr;
+  return output;
+}
+
+bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings, std::string& reason) {
+  SDL_AudioSpec want{};
+  want.freq = settings.rate;
+  want.format = settings.sixteen_bit ? AUDIO_S16SYS : AUDIO_U8;
+  want.channels = settings.stereo ? 2 : 1;
+  want.samples = buffer_frames_for(settings.rate);
+  want.callback = &SdlAudioOutput::callback;
+  want.userdata = this;
+  // The rate and the format are the player's: SDL converts if the card wants others. Only the buffer size
+  // may change, and the one obtained is what the heard time counts.
+  id_ = SDL_OpenAudioDevice(device_name, 0, &want, &obtained_, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (id_ == 0) {
+    reason = SDL_GetError();
+    return false;
+  }
+  kit::DeviceFormat format;
+  format.rate = obtained_.freq;
+  format.bytes_per_frame = static_cast<std::size_t>((settings.sixteen_bit ? 2 : 1) * (settings.stereo ? 2 : 1));
+  format.buffer_frames = obtained_.samples;
+  format.silence = obtained_.silence;
+  // The device is paused until start, so the callback cannot run before this is in place.
+  device_ = std::make_unique<kit::DeviceOutput>(format);
+  // For measuring (bench/cpu-idle): what the device gave and the lead it puts on the heard time.
+  if (const char* path = std::getenv("TONVEX_AUDIO_LOG")) {
+    if (std::FILE* log = std::fopen(path, "w")) {
+      std::fprintf(log, "rate %d channels %d format 0x%x buffer %d latency_ns %lld\n", obtained_.freq,
+                   obtained_.channels, obtained_.format, obtained_.samples,
+                   static_cast<long long>(device_->latency()));
+      std::fclose(log);
+    }
+  }
+  return true;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  if (id_ == 0) return;
+  stop();
+  SDL_CloseAudioDevice(id_);
+}
+
+void SdlAudioOutput::start(kit::Player& player, pc::Nanos start) {
+  // Play starts now: whatever the show's clock did before (the setup menu held it still), from here on
+  // the callback and the show read one mapping.
+  timebase_.anchor(start, std::chrono::steady_clock::now());
+  device_->start(player, start);
+  SDL_PauseAudioDevice(id_, 0);
+}
+
+void SdlAudioOutput::stop() {
+  if (!device_) return;
+  device_->stop();
+  SDL_PauseAudioDevice(id_, 1);
+}
+
+void SDLCALL SdlAudioOutput::callback(void* self, Uint8* stream, int len) {
+  auto* output = static_cast<SdlAudioOutput*>(self);
+  const pc::Nanos now = output->timebase_.emulated_at(std::chrono::steady_clock::now());
+  output->device_->fill(stream, static_cast<std::size_t>(len), now);
+}
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// The program: the data check, then the main sequence.
+#pragma once
+
+namespace show {
+
+inline constexpr const char* kBanner = "Zarvonic Production 1996\nDemo called 'Tonvex'\n\n";
+
+// The whole control flow of the show: tables, music, the seven scenes, shut-down, the banner.
+void main_sequence();
+
+// What a host runs on the current machine: checks the data files (status 1 if one is missing or short),
+// then the main sequence. Returns the exit status (0 at a normal end, 255 after a kit error).
+int run_program();
+
+// Everything the sequencer and the scenes keep between operations, back to its values at program start.
+void reset_sequencer_state();
+
+}  // namespace show
