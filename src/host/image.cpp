@@ -22,6 +22,18 @@ std::vector<std::uint8_t> frame_to_rgb(const pc::DisplayedFrame& frame) {
   return rgb;
 }
 
+Rect letterbox(int width, int height) {
+  Rect r{0, 0, width, height};
+  if (width * 3 > height * 4) {
+    r.w = height * 4 / 3;
+    r.x = (width - r.w) / 2;
+  } else {
+    r.h = width * 3 / 4;
+    r.y = (height - r.h) / 2;
+  }
+  return r;
+}
+
 int sharp_factor(int target, int source) { return target <= source ? 1 : (target + source - 1) / source; }
 
 namespace {

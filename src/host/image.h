@@ -26,6 +26,17 @@ RgbPalette rgb_palette(const std::uint8_t* dac);
 // is black (the text screen is not in the 64,000 bytes at 0xA0000).
 std::vector<std::uint8_t> frame_to_rgb(const pc::DisplayedFrame& frame);
 
+// Where a 4:3 picture goes in a target of width x height: as large as fits, centred, the rest black bars
+// (left and right on a wide target, top and bottom on a tall one).
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool operator==(const Rect&) const = default;
+};
+Rect letterbox(int width, int height);
+
 // Whole-multiple scale factors of the intermediate picture for a target size: each at least the target
 // over the source, so that the smooth step after it only ever shrinks.
 int sharp_factor(int target, int source);

@@ -8,15 +8,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "host/image.h"
-#include "host/pacer.h"
 #include "host/terminal/terminal.h"
 #include "host/window/scancodes.h"
+#include "host/window/screen.h"
+#include "host/window/window_host.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -46,166 +46,6 @@ void install_signal_handlers() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 }
-
-// What the show's thread hands the window: the latest latched frame and the mode.
-struct Shared {
-  std::mutex mutex;
-  pc::DisplayedFrame frame;
-  std::uint64_t frame_seq = 0;
-  std::atomic<bool> frame_event_pending{false};
-  std::atomic<int> mode{pc::kModeText};
-  std::atomic<bool> done{false};
-  Uint32 wake_event = 0;
-  void wake() {
-    SDL_Event e{};
-    e.type = wake_event;
-    SDL_PushEvent(&e);
-  }
-};
-
-class WindowMachineHost : public pc::MachineHost {
- public:
-  explicit WindowMachineHost(Shared& shared) : shared_(shared) {
-    // For the pacing benchmark (bench/cpu-idle): each latched frame's emulated and wall-clock time.
-    if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log_ = std::fopen(path, "w");
-  }
-  ~WindowMachineHost() override {
-    if (timing_log_) std::fclose(timing_log_);
-  }
-
-  void frame_latched(const pc::DisplayedFrame& frame) override {
-    if (timing_log_) {
-      const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-      std::fprintf(timing_log_, "%lld %lld %lld\n", static_cast<long long>(frame.number),
-                   static_cast<long long>(frame.time),
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count()));
-    }
-    {
-      std::lock_guard<std::mutex> lock(shared_.mutex);
-      shared_.frame = frame;
-      ++shared_.frame_seq;
-    }
-    if (!shared_.frame_event_pending.exchange(true)) shared_.wake();
-  }
-
-  void mode_set(std::uint8_t mode) override {
-    shared_.mode.store(mode);
-    shared_.wake();
-  }
-
-  void service(pc::Machine& m) override {
-    const pc::Nanos sleep = pacer_.ahead_by(m.now(), std::chrono::steady_clock::now());
-    if (sleep > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(sleep));
-  }
-  // The clock the show is held to; the audio device stamps its callbacks with the same one.
-  Timebase& timebase() { return pacer_.timebase(); }
-
- private:
-  Shared& shared_;
-  Pacer pacer_;
-  std::FILE* timing_log_ = nullptr;
-};
-
-class Screen {
- public:
-  bool open(std::string& reason) {
-    window_ = SDL_CreateWindow("Tonvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-      reason = SDL_GetError();
-      return false;
-    }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) {
-      reason = SDL_GetError();
-      return false;
-    }
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-    if (!source_) {
-      reason = SDL_GetError();
-      return false;
-    }
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    return true;
-  }
-
-  ~Screen() {
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    if (source_) SDL_DestroyTexture(source_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-  }
-
-  void show(bool visible) {
-    if (visible) {
-      SDL_ShowWindow(window_);
-      SDL_RaiseWindow(window_);
-    } else {
-      SDL_HideWindow(window_);
-    }
-  }
-
-  void toggle_fullscreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-
-  // The frame at 4:3 (320 x 240 logical), letterboxed: first a whole-multiple nearest-neighbour scale, so
-  // every pixel is the same size, then a smooth scale to the window, so they stay sharp and even.
-  void present(const pc::DisplayedFrame& frame) {
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) == 0) {
-      // The recorder's colours, so that the window and a recording show the same picture.
-      const RgbPalette p = rgb_palette(frame.dac.data());
-      Uint32 colours[256];
-      for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | Uint32{p[i][0]} << 16 | Uint32{p[i][1]} << 8 | Uint32{p[i][2]};
-      for (int y = 0; y < 200; ++y) {
-        Uint32* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < 320; ++x) row[x] = colours[frame.vram[y * 320 + x]];
-      }
-      SDL_UnlockTexture(source_);
-    }
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    SDL_Rect dest{0, 0, w, h};
-    if (w * 3 > h * 4) {
-      dest.w = h * 4 / 3;
-      dest.x = (w - dest.w) / 2;
-    } else {
-      dest.h = w * 3 / 4;
-      dest.y = (h - dest.h) / 2;
-    }
-    const int kx = sharp_factor(dest.w, pc::kScreenWidth), ky = sharp_factor(dest.h, pc::kScreenHeight);
-    if (!scaled_ || kx != kx_ || ky != ky_) {
-      if (scaled_) SDL_DestroyTexture(scaled_);
-      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * kx, 200 * ky);
-      if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-      kx_ = kx;
-      ky_ = ky;
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
-    } else {
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, source_, nullptr, &dest);
-    }
-    SDL_RenderPresent(renderer_);
-  }
-
- private:
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* source_ = nullptr;
-  SDL_Texture* scaled_ = nullptr;
-  int kx_ = 0, ky_ = 0;
-};
 
 // Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
 // is no display, and the show would run where nobody can see it; so unless the user names a driver, only
@@ -249,6 +89,124 @@ void press_esc(pc::Machine& m) {
   m.press_key(kEsc | kBreak);
 }
 
+// The window thread's view of what it has shown.
+struct WindowState {
+  int signals_seen = 0;
+  std::uint64_t shown_seq = 0;
+  bool visible = false;
+  bool presented = false;
+  bool repaint = false;  // a window event asks for the picture again
+  pc::DisplayedFrame last;
+};
+
+void handle_event(const SDL_Event& e, pc::Machine& machine, Screen& screen, WindowState& state) {
+  switch (e.type) {
+    case SDL_QUIT:
+      press_esc(machine);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) press_esc(machine);
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        state.presented = false;
+        state.repaint = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const SDL_Scancode sc = e.key.keysym.scancode;
+      const bool alt_enter = sc == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
+      if (alt_enter || sc == SDL_SCANCODE_F11) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) screen.toggle_fullscreen();
+        break;  // the window's own keys: the show never sees them
+      }
+      press(machine, pc_scan_code(sc), e.type == SDL_KEYDOWN);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Each SIGINT or SIGTERM is an ESC press (a second SIGINT has already ended the program in the handler).
+void relay_signals(pc::Machine& machine, WindowState& state) {
+  for (const int n = g_signals.load(); state.signals_seen < n; ++state.signals_seen) press_esc(machine);
+}
+
+// Shows the window while the show is in mode 13h, and draws the latest frame if it differs from what is
+// on screen: a still picture is not drawn again, so an idle show costs next to nothing.
+void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
+  const bool want_visible = shared.mode.load() == pc::kMode13h;
+  if (want_visible != state.visible) {
+    screen.show(want_visible);
+    state.visible = want_visible;
+    state.presented = false;
+  }
+  shared.frame_event_pending.store(false);
+  if (!state.visible) return;
+  pc::DisplayedFrame frame;
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.frame_seq == state.shown_seq && !state.repaint) return;
+    state.repaint = false;
+    frame = shared.frame;
+    state.shown_seq = shared.frame_seq;
+  }
+  if (state.presented && frame.vram == state.last.vram && frame.dac == state.last.dac) return;
+  screen.present(frame);
+  state.last.vram = frame.vram;
+  state.last.dac = frame.dac;
+  state.presented = true;
+}
+
+// The show on its own thread while this one runs the window; returns the program's exit status.
+int run_show_in_window(Screen& screen, std::FILE* timing_log) {
+  Shared shared;
+  shared.wake_event = SDL_RegisterEvents(1);
+  pc::Machine machine;
+  pc::Runtime runtime;
+  WindowMachineHost machine_host(shared, timing_log);
+  machine.set_host(&machine_host);
+  kit::Config config = terminal_kit_config(machine_host.timebase());
+
+  int status = 1;
+  std::thread show_thread([&] {
+    pc::Session session(machine, runtime);
+    kit::reset(config);
+    show::reset_sequencer_state();
+    status = show::run_program();
+    kit::reset();
+    SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
+    shared.done.store(true);
+    shared.wake();
+  });
+
+  WindowState state;
+  while (!shared.done.load()) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 20)) {
+      do handle_event(e, machine, screen, state);
+      while (SDL_PollEvent(&e));
+    }
+    relay_signals(machine, state);
+    present_if_changed(shared, screen, state);
+  }
+  show_thread.join();
+  machine.set_host(nullptr);
+  return status;
+}
+
+int open_window_and_run(std::FILE* timing_log) {
+  Screen screen;
+  std::string reason;
+  if (!screen.open(reason)) {
+    std::fprintf(stderr, "tonvex: cannot open a window: %s\n", reason.c_str());
+    print_no_window_hint();
+    return 1;
+  }
+  install_signal_handlers();
+  return run_show_in_window(screen, timing_log);
+}
+
 }  // namespace
 
 int window_main(int argc, char** argv) {
@@ -266,107 +224,11 @@ int window_main(int argc, char** argv) {
     print_no_window_hint();
     return 1;
   }
-  int status = 1;
-  {
-    Screen screen;
-    std::string reason;
-    if (!screen.open(reason)) {
-      std::fprintf(stderr, "tonvex: cannot open a window: %s\n", reason.c_str());
-      print_no_window_hint();
-      SDL_Quit();
-      return 1;
-    }
-    install_signal_handlers();
-
-    Shared shared;
-    shared.wake_event = SDL_RegisterEvents(1);
-    pc::Machine machine;
-    pc::Runtime runtime;
-    WindowMachineHost machine_host(shared);
-    machine.set_host(&machine_host);
-    kit::Config config = terminal_kit_config(machine_host.timebase());
-
-    std::thread show_thread([&] {
-      pc::Session session(machine, runtime);
-      kit::reset(config);
-      show::reset_sequencer_state();
-      status = show::run_program();
-      kit::reset();
-      SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
-      shared.done.store(true);
-      shared.wake();
-    });
-
-    int signals_seen = 0;
-    std::uint64_t shown_seq = 0;
-    bool visible = false;
-    bool presented = false;
-    int repaint = 0;  // a window event asks for the picture again
-    pc::DisplayedFrame last;
-    while (!shared.done.load()) {
-      SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 20)) {
-        do {
-          switch (e.type) {
-            case SDL_QUIT:
-              press_esc(machine);
-              break;
-            case SDL_WINDOWEVENT:
-              if (e.window.event == SDL_WINDOWEVENT_CLOSE) press_esc(machine);
-              if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                presented = false;
-                ++repaint;
-              }
-              break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-              const SDL_Scancode sc = e.key.keysym.scancode;
-              const bool alt_enter = sc == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
-              if (alt_enter || sc == SDL_SCANCODE_F11) {
-                if (e.type == SDL_KEYDOWN && !e.key.repeat) screen.toggle_fullscreen();
-                break;  // the window's own keys: the show never sees them
-              }
-              press(machine, pc_scan_code(sc), e.type == SDL_KEYDOWN);
-              break;
-            }
-            default:
-              break;
-          }
-        } while (SDL_PollEvent(&e));
-      }
-      for (const int n = g_signals.load(); signals_seen < n; ++signals_seen) press_esc(machine);
-
-      const bool want_visible = shared.mode.load() == pc::kMode13h;
-      if (want_visible != visible) {
-        screen.show(want_visible);
-        visible = want_visible;
-        presented = false;
-      }
-      shared.frame_event_pending.store(false);
-      if (visible) {
-        pc::DisplayedFrame frame;
-        bool fresh = false;
-        {
-          std::lock_guard<std::mutex> lock(shared.mutex);
-          if (shared.frame_seq != shown_seq || repaint) {
-            repaint = 0;
-            frame = shared.frame;
-            shown_seq = shared.frame_seq;
-            fresh = true;
-          }
-        }
-        // A still picture is not drawn again: an idle show costs next to nothing.
-        if (fresh && (!presented || frame.vram != last.vram || frame.dac != last.dac)) {
-          screen.present(frame);
-          last.vram = frame.vram;
-          last.dac = frame.dac;
-          presented = true;
-        }
-      }
-    }
-    show_thread.join();
-    machine.set_host(nullptr);
-  }
+  // For the pacing benchmark (bench/cpu-idle): each latched frame's emulated and wall-clock time.
+  std::FILE* timing_log = nullptr;
+  if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
+  const int status = open_window_and_run(timing_log);
+  if (timing_log) std::fclose(timing_log);
   SDL_Quit();
   // Keys typed during the show were the show's: none of them reaches the shell.
   flush_terminal_input();
