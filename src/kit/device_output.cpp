@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kit/player.h"
+#include "kit/stop_ramp.h"
 
 namespace kit {
 namespace {
@@ -26,13 +27,21 @@ void DeviceOutput::start(Player& player, pc::Nanos start) {
   rest_ = nullptr;
   rest_bytes_ = 0;
   last_heard_ = start;
+  last_frame_.fill(format_.silence);
+  ramp_pending_.store(false);
   player_.store(&player);
 }
 
 void DeviceOutput::stop() {
+  // Only a stop that ends play ramps; the ramp starts from the last frame the device got. It is asked for
+  // before the player goes, so the first fill without the player already plays it.
+  if (player_.load()) {
+    ramp_done_ = 0;
+    ramp_pending_.store(true);
+  }
   player_.store(nullptr);
-  // A fill that took the player before the store above finishes with it; one that starts after sees none.
-  // (Both sides use sequentially consistent order, so one of them always sees the other's write.)
+  // A fill that took the player before the store above finishes with it; one that starts after sees
+  // none. (Both sides use sequentially consistent order, so one of them always sees the other's write.)
   while (filling_.load()) std::this_thread::yield();
 }
 
@@ -74,6 +83,18 @@ void DeviceOutput::fill(void* buffer, std::size_t bytes, pc::Nanos callback_time
     }
   }
   filling_.store(false);
+  const std::size_t frame = format_.bytes_per_frame;
+  if (done >= frame) std::memcpy(last_frame_.data(), out + done - frame, frame);
+  if (!player && ramp_pending_.load()) {
+    // The ramp goes out first, across as many buffers as it takes.
+    const std::size_t total = std::min(stop_ramp_frames(format_.rate), ramp_.size() / frame);
+    if (ramp_done_ == 0) stop_ramp(last_frame_.data(), frame, format_.sixteen_bit, total, ramp_.data());
+    const std::size_t n = std::min(total - ramp_done_, (bytes - done) / frame);
+    std::memcpy(out + done, ramp_.data() + ramp_done_ * frame, n * frame);
+    ramp_done_ += n;
+    done += n * frame;
+    if (ramp_done_ == total) ramp_pending_.store(false);
+  }
   if (done < bytes) std::memset(out + done, format_.silence, bytes - done);
 }
 

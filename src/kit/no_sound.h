@@ -1,7 +1,9 @@
 // "No Sound": the player is mixed on demand on the show's thread, up to the emulated clock, and every event
-// is heard exactly when its tick starts. The mixed sound goes to an optional sink (a recorder).
+// is heard exactly when its tick starts. The mixed sound goes to an optional sink (a recorder), and when
+// the music stops the sink gets the stop ramp after the last tick.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "kit/output.h"
@@ -13,7 +15,7 @@ class NoSoundOutput : public Output {
   explicit NoSoundOutput(SampleSink sink = {}) : sink_(std::move(sink)) {}
   void start(Player& player, pc::Nanos start) override;
   pc::Nanos pump(pc::Nanos now) override;
-  void stop() override { player_ = nullptr; }
+  void stop() override;
 
  private:
   SampleSink sink_;
@@ -21,6 +23,8 @@ class NoSoundOutput : public Output {
   pc::Nanos start_ = 0;
   pc::Nanos next_tick_ = 0;
   std::uint64_t frames_ = 0;
+  std::array<std::uint8_t, 4> last_frame_{};  // the last frame the sink got, where the stop ramp starts
+  bool sank_ = false;
 };
 
 }  // namespace kit

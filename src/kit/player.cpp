@@ -16,6 +16,7 @@ int Player::start(int rate, bool sixteen_bit, bool stereo) {
   if (r != 0) return r;
   started_ = true;
   rate_ = rate;
+  sixteen_bit_ = sixteen_bit;
   bytes_per_frame_ = static_cast<std::size_t>((sixteen_bit ? 2 : 1) * (stereo ? 2 : 1));
   return 0;
 }

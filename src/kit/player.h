@@ -68,6 +68,7 @@ class Player {
 
   int rate() const { return rate_; }
   std::size_t bytes_per_frame() const { return bytes_per_frame_; }
+  bool sixteen_bit() const { return sixteen_bit_; }  // else 8-bit unsigned
   EventQueue& events() { return events_; }
 
   // Where the player is, as of the last tick rendered (for the information record). Atomic: the renderer
@@ -79,6 +80,7 @@ class Player {
   Module& module_;
   int rate_ = 44100;
   std::size_t bytes_per_frame_ = 4;
+  bool sixteen_bit_ = true;
   bool started_ = false;
   EventQueue events_;
 };

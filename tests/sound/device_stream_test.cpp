@@ -1,11 +1,13 @@
 // What a sound device receives: the player's sound at the chosen rate and format, tick after tick without
-// a gap or a repeat however the device's buffers cut across the ticks, and silence once play has stopped.
+// a gap or a repeat however the device's buffers cut across the ticks, and once play has stopped a
+// millisecond's ramp from the last frame down to silence, then silence.
 #include <gtest/gtest.h>
 
 #include "fake_device.h"
 #include "fixtures/fixtures.h"
 #include "state/show.h"
 #include "support/show_fixture.h"
+#include "support/stop_ramp_check.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class DeviceStream : public testing::TestWithParam<StreamCase> {};
 
-TEST_P(DeviceStream, IsThePlayersSoundUnbrokenThenSilence) {
+TEST_P(DeviceStream, IsThePlayersSoundUnbrokenThenARampToSilence) {
   const StreamCase& c = GetParam();
   const xm::Module module = fixtures::marks_module({1, 2, 3}, 1);
   FakeDevice device;
@@ -41,15 +43,21 @@ TEST_P(DeviceStream, IsThePlayersSoundUnbrokenThenSilence) {
     device.output->fill(buffer.data(), buffer.size(), t);
     heard.insert(heard.end(), buffer.begin(), buffer.end());
   }
+  // Everything the device got up to the stop; the ramp starts from its last frame.
+  const std::vector<std::uint8_t> played = heard;
   heard.resize(span);
   const auto expected = sound_test::reference_render(module, c.rate, c.sixteen_bit, c.stereo, span);
   EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin())) << "the device's sound differs from libxmp's";
 
-  const std::uint8_t silence = c.sixteen_bit ? 0x00 : 0x80;
   kit::stop_module(show::music_module);
-  device.output->fill(buffer.data(), buffer.size(), rig.machine.now());
-  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), silence), static_cast<std::ptrdiff_t>(buffer.size()))
-      << "the device still plays after stop";
+  EXPECT_FALSE(device.output->ramped());
+  std::vector<std::uint8_t> after;
+  while (after.size() < (static_cast<std::size_t>(c.rate) / 1000 + 64) * frame_bytes) {
+    device.output->fill(buffer.data(), buffer.size(), rig.machine.now());
+    after.insert(after.end(), buffer.begin(), buffer.end());
+  }
+  EXPECT_TRUE(device.output->ramped());
+  testing_support::expect_stop_ramp(played, after, c.rate, c.sixteen_bit, c.stereo);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@ inline kit::Config fake_device_config(FakeDevice& device, std::vector<int> menu_
     f.bytes_per_frame = static_cast<std::size_t>((s.sixteen_bit ? 2 : 1) * (s.stereo ? 2 : 1));
     f.buffer_frames = device.buffer_frames;
     f.silence = s.sixteen_bit ? 0x00 : 0x80;
+    f.sixteen_bit = s.sixteen_bit;
     auto out = std::make_unique<kit::DeviceOutput>(f);
     device.output = out.get();
     device.opened_with = s;

@@ -3,8 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace host {
 namespace {
@@ -76,6 +78,7 @@ bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings
   format.bytes_per_frame = static_cast<std::size_t>((settings.sixteen_bit ? 2 : 1) * (settings.stereo ? 2 : 1));
   format.buffer_frames = obtained_.samples;
   format.silence = obtained_.silence;
+  format.sixteen_bit = settings.sixteen_bit;
   // The device is paused until start, so the callback cannot run before this is in place.
   device_ = std::make_unique<kit::DeviceOutput>(format);
   // For measuring (bench/cpu-idle): what the device gave and the lead it puts on the heard time.
@@ -107,6 +110,12 @@ void SdlAudioOutput::start(kit::Player& player, pc::Nanos start) {
 void SdlAudioOutput::stop() {
   if (!device_) return;
   device_->stop();
+  // The device's next buffer carries the stop ramp: let it be taken before pausing, or the pause cuts
+  // the music off with a click. A device that has stopped asking is not waited for long.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::nanoseconds(4 * device_->latency()) +
+                       std::chrono::milliseconds(20);
+  while (!device_->ramped() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   SDL_PauseAudioDevice(id_, 1);
 }
 
