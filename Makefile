@@ -4,18 +4,23 @@ JOBS ?= $(shell nproc)
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps build data run record test test-dev test-asan bench install clean
+.PHONY: all deps test-deps build data run record test test-dev test-asan bench install uninstall deb clean
 
 all: build data
 
 deps:
 	@scripts/install-deps
 
+# What the tests and benchmarks need on top (GoogleTest, Google Benchmark, Xvfb, tmux, ...).
+test-deps:
+	@scripts/install-deps --test
+
 $(BUILD)/release/build.ninja: | deps
 	@cmake --preset release >/dev/null
 
+# Only what `make run` runs: the show, the recorder and the data generator.
 build: deps $(BUILD)/release/build.ninja
-	@cmake --build --preset release -j $(JOBS)
+	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture tonvex-assets
 	@ln -sf release/tonvex $(BUILD)/tonvex
 	@ln -sf release/tonvex-capture $(BUILD)/tonvex-capture
 
@@ -37,28 +42,43 @@ record: all
 	  echo "tonvex: wrote $(BUILD)/tonvex.y4m and $(BUILD)/tonvex.wav"; \
 	fi
 
-test: deps test-dev test-asan
+test: deps test-deps test-dev test-asan
 
-test-dev: $(BUILD)/release/build.ninja
+test-dev: test-deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 	@ctest --preset dev
 
-test-asan: deps
+test-asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
 
-bench: all
+bench: deps test-deps $(BUILD)/release/build.ninja
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@$(MAKE) --no-print-directory data
 	@bench/cpu-idle $(BUILD)/release
 
-install: all
-	install -d $(DESTDIR)$(PREFIX)/share/tonvex $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/libexec/tonvex
-	install -m 644 $(DATA)/tonvex.* $(DESTDIR)$(PREFIX)/share/tonvex/
-	install -m 755 $(BUILD)/release/tonvex $(DESTDIR)$(PREFIX)/libexec/tonvex/tonvex
-	printf '#!/bin/sh\n# The show opens its files in the current folder, so it runs in its data folder.\ncd "%s" || exit 1\nexec "%s" "$$@"\n' \
-	  "$(PREFIX)/share/tonvex" "$(PREFIX)/libexec/tonvex/tonvex" > $(DESTDIR)$(PREFIX)/bin/tonvex
-	chmod 755 $(DESTDIR)$(PREFIX)/bin/tonvex
+# Installs the programs, the data, the menu entry and icons, the man pages and the documents under PREFIX
+# (DESTDIR stages it elsewhere, as packagers do). The programs look for their data in PREFIX/share/tonvex.
+install: deps
+	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+	@cmake --install $(BUILD)/release
+
+# Removes exactly what `make install` with the same PREFIX (and DESTDIR) put there.
+uninstall: deps
+	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+	@scripts/uninstall $(BUILD)/release "$(DESTDIR)"
+
+# A Debian package of the same install, for /usr: build/deb/tonvex_<version>_<arch>.deb.
+deb: deps
+	@scripts/install-deps --package
+	@cmake --preset deb >/dev/null
+	@cmake --build --preset deb -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+	@cd $(BUILD)/deb && cpack -G DEB >/dev/null && ls "$$PWD"/tonvex_*.deb
 
 clean:
 	rm -rf $(BUILD)

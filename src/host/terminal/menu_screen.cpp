@@ -130,8 +130,11 @@ void NcursesMenuScreen::draw(const kit::MenuQuestion& q, int selected, int& firs
     const int index = first_shown + i;
     const bool chosen = index == selected;
     attrset(chosen ? (colours_ ? COLOR_PAIR(kChosen) : A_REVERSE) : (colours_ ? COLOR_PAIR(kBox) : A_NORMAL));
-    const std::string text = " " + fit(q.entries[static_cast<std::size_t>(index)], inner - 2);
-    mvaddstr(top + 3 + i, left + 2, (text + std::string(static_cast<std::size_t>(std::max(0, inner - static_cast<int>(text.size()))), ' ')).c_str());
+    // The entry after one space, the rest of the row blank, so the highlight spans the box.
+    std::string row(static_cast<std::size_t>(std::max(0, inner)), ' ');
+    const std::string entry = fit(q.entries[static_cast<std::size_t>(index)], inner - 2);
+    if (!entry.empty()) row.replace(1, entry.size(), entry);
+    mvaddstr(top + 3 + i, left + 2, row.c_str());
   }
   // More entries than fit: marks on the frame say so.
   attrset(colours_ ? COLOR_PAIR(kBox) : A_NORMAL);
