@@ -1,6 +1,7 @@
-// "No Sound": the player is mixed on demand on the show's thread, up to the emulated clock, and every event
-// is heard exactly when its tick starts. The mixed sound goes to an optional sink (a recorder), and when
-// the music stops the sink gets the stop ramp after the last tick.
+// "No Sound": the player is mixed on demand on the show's thread, up to the emulated clock (at every kit
+// call, and when the music stops), and every event is heard exactly when its tick starts. The mixed sound
+// goes to an optional sink (a recorder), and when the music stops the sink gets the stop ramp after the
+// last frame heard.
 #pragma once
 
 #include <array>
@@ -18,6 +19,9 @@ class NoSoundOutput : public Output {
   void stop() override;
 
  private:
+  // Renders every tick that starts by now; with cut, the sink gets only what is heard before now.
+  void mix(pc::Nanos now, bool cut);
+
   SampleSink sink_;
   Player* player_ = nullptr;
   pc::Nanos start_ = 0;

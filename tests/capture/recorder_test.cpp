@@ -248,6 +248,51 @@ TEST(Recorder, SoundIsSampleExactAgainstTheFrames) {
   }
 }
 
+TEST(Recorder, SoundRunsToTheLastFrameThroughAClosingFadeThatNeverPolls) {
+  // The whole fixture show: its closing fade does not watch the music, so the kit is not called between
+  // the last mark and the end. The player plays on all the same, and the sound ends with the picture.
+  testing_support::TempDir data, out;
+  fixtures::write_fixture_data(data.path());
+  host::CaptureOptions o;
+  o.data_folder = data.path();
+  o.video = out.file("v.y4m");
+  o.audio = out.file("s.wav");
+  o.log = out.file("log.jsonl");
+  o.progress = false;
+  const host::CaptureOutcome outcome = host::capture_show(o);
+  ASSERT_TRUE(outcome.written);
+  ASSERT_EQ(outcome.show.status, 0);
+  ASSERT_FALSE(outcome.show.limit_reached);
+
+  const std::size_t header = std::string(host::Y4mWriter::header()).size(), frame_bytes = 6 + 3 * pc::kFrameBytes;
+  const std::size_t frames = (fs::file_size(o.video) - header) / frame_bytes;
+  ASSERT_EQ(static_cast<std::int64_t>(frames), outcome.show.frames);
+  const pc::Nanos video_end = pc::vga_timing::frame_start(static_cast<std::int64_t>(frames));
+  const auto wav = slurp(o.audio);
+  const std::size_t samples = (wav.size() - 44) / 4;
+  const pc::Nanos sound_end = static_cast<pc::Nanos>(samples) * pc::kSecond / o.sound.rate;
+  const pc::Nanos one_frame = pc::vga_timing::frame_start(1);
+  EXPECT_LE(std::llabs(sound_end - video_end), one_frame) << "sound " << sound_end << " ns, video " << video_end;
+
+  // The last mark is heard before the fade; the notes that follow it are in the file, not silence.
+  std::vector<host::LogLine> lines;
+  std::string error;
+  ASSERT_TRUE(host::read_log(o.log, lines, error)) << error;
+  pc::Nanos last_mark = -1;
+  for (const auto& l : lines)
+    if (l.is_event("mark") && l.number("value") == 65) last_mark = l.number("t");
+  ASSERT_GT(last_mark, 0);
+  ASSERT_GT(video_end - last_mark, 500 * pc::kMilli);
+  auto loud = [&](pc::Nanos from, pc::Nanos to) {
+    int peak = 0;
+    for (std::size_t i = static_cast<std::size_t>(from * o.sound.rate / pc::kSecond);
+         i < static_cast<std::size_t>(to * o.sound.rate / pc::kSecond) && 44 + 4 * i + 1 < wav.size(); ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(wav[44 + 4 * i] | wav[45 + 4 * i] << 8))));
+    return peak;
+  };
+  EXPECT_GT(loud(video_end - 400 * pc::kMilli, video_end - 100 * pc::kMilli), 1000);
+}
+
 TEST(Recorder, TwoRunsGiveIdenticalFiles) {
   testing_support::TempDir data, a, b;
   fixtures::write_fixture_data(data.path());

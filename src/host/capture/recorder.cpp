@@ -75,6 +75,7 @@ bool Recorder::wants_sound() const { return wav_ || ffmpeg_; }
 
 void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   last_frame_ = frame.number;
+  last_frame_end_ = frame.time;
   if (log_) log_->frame(frame, sync);
   std::vector<std::uint8_t> rgb;
   if (ffmpeg_) {
@@ -102,7 +103,17 @@ void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   }
 }
 
+std::size_t Recorder::bytes_per_sample_frame() const {
+  return static_cast<std::size_t>((options_.sound.sixteen_bit ? 2 : 1) * (options_.sound.stereo ? 2 : 1));
+}
+
+void Recorder::silence(std::size_t frames) {
+  const std::vector<std::uint8_t> zero(frames * bytes_per_sample_frame(), options_.sound.sixteen_bit ? 0x00 : 0x80);
+  if (!zero.empty()) sound(zero.data(), zero.size());
+}
+
 void Recorder::sound(const void* data, std::size_t bytes) {
+  sound_bytes_ += bytes;
   if (wav_) wav_->write(data, bytes);
   if (ffmpeg_) ffmpeg_->audio(data, bytes);
 }
@@ -115,11 +126,7 @@ void Recorder::event(const std::string& text, pc::Nanos now) {
     // The kit counts its samples from this instant, so its sample n is heard at now + n / rate; with pad
     // samples of silence before it, sample pad + n of the file is heard at (pad + n) / rate, within half a
     // sample of that.
-    const std::size_t bytes_per_frame =
-        static_cast<std::size_t>((options_.sound.sixteen_bit ? 2 : 1) * (options_.sound.stereo ? 2 : 1));
-    const auto pad = static_cast<std::size_t>((now * options_.sound.rate + pc::kSecond / 2) / pc::kSecond);
-    const std::vector<std::uint8_t> silence(pad * bytes_per_frame, options_.sound.sixteen_bit ? 0x00 : 0x80);
-    if (!silence.empty()) sound(silence.data(), silence.size());
+    silence(static_cast<std::size_t>((now * options_.sound.rate + pc::kSecond / 2) / pc::kSecond));
   }
 }
 
@@ -139,6 +146,13 @@ bool Recorder::finish() {
     if (r.last != r.first) frames.append("-").append(std::to_string(r.last));
     warnings_.push_back("frame " + frames + " was never displayed (the last was frame " +
                         std::to_string(last_frame_) + ")");
+  }
+  if (wants_sound()) {
+    // The sound runs to the end of the last displayed frame, as the picture does: after the music stops
+    // (or if it never started) a device plays silence.
+    const auto end = static_cast<std::size_t>((last_frame_end_ * options_.sound.rate + pc::kSecond / 2) / pc::kSecond);
+    const std::size_t have = sound_bytes_ / bytes_per_sample_frame();
+    if (have < end) silence(end - have);
   }
   std::string error;
   if (log_ && !log_->close(error)) fail(error);

@@ -46,6 +46,9 @@ class Recorder {
 
  private:
   void fail(const std::string& message) { errors_.push_back(message); }
+  std::size_t bytes_per_sample_frame() const;
+  // frames sample frames of silence in the sound files.
+  void silence(std::size_t frames);
 
   const CaptureOptions& options_;
   std::unique_ptr<CaptureLog> log_;
@@ -54,6 +57,8 @@ class Recorder {
   std::unique_ptr<FfmpegPipe> ffmpeg_;
   std::vector<bool> chosen_seen_;
   std::int64_t last_frame_ = -1;
+  pc::Nanos last_frame_end_ = 0;  // the latch of the last displayed frame: the end of its period
+  std::uint64_t sound_bytes_ = 0;
   int scene_ = 0;
   std::vector<std::string> errors_, warnings_;
 };
