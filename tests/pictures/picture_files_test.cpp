@@ -1,11 +1,13 @@
 // The seven scene files as the picture generator writes them: their layout sizes, the same bytes on every
 // run, transparent surrounds where a scene draws an image over something else, a tunnel wall without a
-// seam, flip-book loops that close, and every picture inside the entries its palette gives to pictures.
+// seam, flip-book loops that close and play as one animation in the order the show shows them, and every
+// picture inside the entries its palette gives to pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "pictures/pictures.h"
 #include "scenes/palettes.h"
+#include "scenes/scene5.h"
 #include "state/data_files.h"
 #include "support/temp_dir.h"
 
@@ -73,6 +76,16 @@ double difference(const Slot& s, const Bytes& a, const Bytes& b) {
   return sum / static_cast<double>(a.size());
 }
 
+// What a viewer sees change from one image to the next: the mean over the screen of the colour step
+// through the palette (the mean of the red, green and blue steps, in DAC units), not the step of the
+// indices, whose distance means nothing between ramps.
+double colour_step(const std::uint8_t* palette, const Bytes& a, const Bytes& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (int c = 0; c < 3; ++c) sum += std::abs(palette[a[i] * 3 + c] - palette[b[i] * 3 + c]);
+  return sum / 3.0 / static_cast<double>(a.size());
+}
+
 class PictureFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -88,6 +101,15 @@ class PictureFiles : public ::testing::Test {
     const Bytes& f = files_[static_cast<std::size_t>(s.file)];
     const auto begin = f.begin() + static_cast<std::ptrdiff_t>(s.offset);
     return Bytes(begin, begin + s.w * s.h);
+  }
+  // The image the show puts up at an entry of the flip-book's sequence.
+  static Bytes shown_at(int entry) { return image(layout()[14 + scenes::flipbook_sequence[entry]]); }
+  static double step_at(int entry) { return colour_step(scenes::scene5_palette, shown_at(entry), shown_at(entry + 1)); }
+  // The mean step between consecutive entries from `first` to `last`, both inside the stretch.
+  static double mean_step(int first, int last) {
+    double sum = 0;
+    for (int e = first; e < last; ++e) sum += step_at(e);
+    return sum / (last - first);
   }
   static testing_support::TempDir* dir_;
   static std::vector<Bytes> files_;
@@ -218,6 +240,83 @@ TEST_F(PictureFiles, FlipBookLoopsCloseWithoutAJump) {
     const double beside = (before + after) / 2;
     EXPECT_GT(closing, 0.5 * beside) << "loop starting with image " << loop[0];
     EXPECT_LT(closing, 2.0 * beside) << "loop starting with image " << loop[0];
+  }
+}
+
+// Entries 0 to 69 play loop A alone; 70 to 145 weave cycle B in between. If B were a second subject (another
+// object, a flash), every other step of the woven stretch would jump to it and back, and that stretch would
+// change far more per step than the plain one.
+TEST_F(PictureFiles, FlipBooksWovenStretchChangesAtMostTwiceAsMuchAStepAsItsPlainLoop) {
+  const double plain = mean_step(0, 69), woven = mean_step(70, 145);
+  std::printf("flip-book colour step a picture: entries 0-69 %.3f, entries 70-145 %.3f, ratio %.3f\n", plain, woven,
+              woven / plain);
+  EXPECT_GT(plain, 0.5) << "loop A hardly moves";
+  EXPECT_LE(woven, 2.0 * plain);
+}
+
+// Each cycle B image shown in the woven stretch continues the motion of the loop A images around it: it is
+// nearer to each of them than they are to each other, so it reads as an in-between pose.
+TEST_F(PictureFiles, FlipBooksWovenImagesSitBetweenTheImagesAroundThem) {
+  const std::vector<int> cycle_b = {7, 8, 9, 12, 13, 15};
+  int woven = 0;
+  for (int e = 71; e < 145; ++e) {
+    if (std::find(cycle_b.begin(), cycle_b.end(), scenes::flipbook_sequence[e]) == cycle_b.end()) continue;
+    ++woven;
+    const Bytes before = shown_at(e - 1), here = shown_at(e), after = shown_at(e + 1);
+    const double across = colour_step(scenes::scene5_palette, before, after);
+    EXPECT_LT(colour_step(scenes::scene5_palette, before, here), across) << "entry " << e;
+    EXPECT_LT(colour_step(scenes::scene5_palette, here, after), across) << "entry " << e;
+  }
+  EXPECT_EQ(woven, 36);
+}
+
+// The flip-book's back wall faces the camera square on, so its upright grid lines run straight down the
+// screen: above where the balls fly (rows 0 to 50), every row that is not itself a crossing line has its
+// violet pixels in the same columns, in every image. A line that leans or kinks moves between rows.
+TEST_F(PictureFiles, TheFlipBooksWallLinesRunStraightDown) {
+  const std::vector<Slot> all = layout();
+  for (int n = 0; n < 16; ++n) {
+    const Bytes px = image(all[14 + static_cast<std::size_t>(n)]);
+    std::vector<char> first;
+    int rows = 0;
+    for (int y = 0; y <= 50; ++y) {
+      std::vector<char> violet(320);
+      int count = 0;
+      for (int x = 0; x < 320; ++x) {
+        const std::uint8_t v = px[static_cast<std::size_t>(y * 320 + x)];
+        violet[static_cast<std::size_t>(x)] = v >= 160 && v <= 175;
+        count += violet[static_cast<std::size_t>(x)];
+      }
+      if (count > 160) continue;  // a horizontal line
+      ++rows;
+      if (first.empty()) {
+        EXPECT_GT(count, 32) << "image " << n << ": no upright lines";
+        first = violet;
+      }
+      EXPECT_TRUE(violet == first) << "image " << n << ", row " << y;
+    }
+    EXPECT_GT(rows, 25) << "image " << n;
+  }
+}
+
+// Scene 1's floor grid runs to the horizon, where its lines crowd closer than the pixels: sampled by luck
+// they break into lone bright dots. Just below the horizon no backdrop pixel may stand out from all eight
+// around it by more than a line crossing does.
+TEST_F(PictureFiles, SceneOnesFloorHasNoSpecklesNearTheHorizon) {
+  for (const Slot& s : {layout()[0], layout()[1]}) {
+    const Bytes px = image(s);
+    const auto at = [&](int x, int y) { return lum(s, px[static_cast<std::size_t>(y * 320 + x)]); };
+    int lone = 0;
+    for (int y = 129; y < 160; ++y)
+      for (int x = 1; x < 319; ++x) {
+        if (px[static_cast<std::size_t>(y * 320 + x)] < 118) continue;  // the lettering, not the floor
+        double around = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) around = std::max(around, at(x + dx, y + dy));
+        if (at(x, y) > around + 10) ++lone;
+      }
+    EXPECT_EQ(lone, 0) << s.name;
   }
 }
 

@@ -1,6 +1,6 @@
 // Scene 1: the group's name, then the title. Both stand on the same dusk: the shared, blue-ordered
-// backdrop entries run navy to indigo to pink for the sky and teal for a floor of glowing grid lines that
-// runs to the horizon. The name is crimson metal rimmed in orange; the title grey chrome with gold.
+// backdrop entries run navy to indigo to pink for the sky and blue to teal to green for a floor of glowing
+// grid lines that runs to the horizon. The name is crimson metal rimmed in orange; the title grey chrome with gold.
 #include "frame.h"
 #include "lettering.h"
 #include "noise.h"
@@ -15,26 +15,34 @@ constexpr double kHorizon = 128;
 
 // The backdrop, from the entries both palettes share.
 struct Dusk {
-  Ramp sky, floor, line;
+  Ramp sky;
   Colours stars;
-  explicit Dusk(const std::uint8_t* pal)
-      : sky(pal, 205, 253), floor(pal, 205, 180), line(pal, 180, 150), stars(pal, {{1, 10}}) {}
+  explicit Dusk(const std::uint8_t* pal) : sky(pal, 205, 253), stars(pal, {{1, 10}}) {}
 
   // How much of a grid line covers the floor around screen point (x, y): a plane seen from just above,
-  // its lines where the ground coordinates cross whole numbers, averaged over 4 x 4 samples so the far
-  // lines thin out instead of breaking into dots.
+  // its lines where the ground coordinates cross whole numbers. Toward the horizon a pixel spans many
+  // lines, and point samples of them land on a line or miss it by chance, which speckles; so each of four
+  // bands of the pixel takes the exact share of its ground span that the lines cover, which settles
+  // evenly on the lines' average share where they crowd together.
   static double grid(int x, int y) {
     double sum = 0;
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i) {
-        const double sx = x + (i + 0.5) / 4, sy = y + (j + 0.5) / 4;
-        const double depth = 24.0 / (sy - kHorizon);
-        const double gx = (sx - 160) * depth / 24.0, gz = depth * 2;
-        const double fx = gx - std::floor(gx), fz = gz - std::floor(gz);
-        const bool on = std::min(fx, 1 - fx) < 0.05 || std::min(fz, 1 - fz) < 0.1;
-        sum += on ? 1.0 : 0.0;
-      }
-    return sum / 16;
+    for (int j = 0; j < 4; ++j) {
+      const double top = std::max(y + j / 4.0, kHorizon + 1e-3) - kHorizon, bottom = y + (j + 1) / 4.0 - kHorizon;
+      const double across = (x - 160) / ((top + bottom) / 2);  // ground x = (screen x - 160) / rows below
+      const double cx = covered(across, across + 1 / ((top + bottom) / 2), 0.05);
+      const double cz = covered(48 / bottom, 48 / top, 0.1);  // ground z = 48 / rows below
+      sum += cx + cz - cx * cz;
+    }
+    return sum / 4;
+  }
+
+  // The share of [a, b] within `half` of a whole number.
+  static double covered(double a, double b, double half) {
+    const auto run = [half](double g) {  // the covered length from a fixed origin up to g
+      const double h = g + half;
+      return std::floor(h) * 2 * half + std::min(h - std::floor(h), 2 * half);
+    };
+    return b > a ? (run(b) - run(a)) / (b - a) : 0.0;
   }
 
   std::uint8_t at(int x, int y, double darken) const {
@@ -49,8 +57,20 @@ struct Dusk {
     }
     const double near = (y - kHorizon) / (kScreenH - kHorizon);  // 0 at the horizon, 1 at the bottom
     const double glow = grid(x, y) * (0.3 + 0.7 * near);
-    if (glow * (1 - darken) > 0.18) return line.pick(0.3 + 0.7 * glow, x, y);
-    return floor.pick((0.15 + 0.75 * (1 - near)) * (1 - darken), x, y);
+    // Entries 205 down to 150 run on from the floor's dark blue through teal to the lines' green, so a
+    // pixel that a line covers in part takes the colour that far along between floor and line: the
+    // lines' edges are smoothed, and where they crowd toward the horizon they fade into an even haze
+    // instead of a choice of line or floor per pixel.
+    const double floor_at = 205 - 25 * (0.15 + 0.75 * (1 - near)) * (1 - darken);
+    const double line_at = 180 - 30 * (0.3 + 0.7 * glow);
+    const double mix = clamp01((glow * (1 - darken) - 0.05) / 0.25);
+    return along(floor_at + mix * (line_at - floor_at), x, y);
+  }
+
+  // The entry at a fractional place in the run, dithered between the two entries around it.
+  static std::uint8_t along(double at, int x, int y) {
+    const double lo = std::floor(at);
+    return static_cast<std::uint8_t>(at - lo > bayer(x, y) ? lo + 1 : lo);
   }
 };
 

@@ -1,9 +1,19 @@
-// Scene 5: the flip-book. Both of its loops play in one grey room with violet grid lines on the floor
-// and the back wall. Loop A (images 0, 1, 2, 3, 4, 5, 6, 10, 11, 14) is a red and white chequered ball
-// that bounces once and turns by one chequer per loop; cycle B (images 7, 8, 9, 12, 13, 15) is a green
-// cube that turns a quarter turn and bobs once. Each loop's frames are rendered at evenly spaced times
-// of its cycle, so the last frame leads into the first without a jump; the cube's four sides look
-// alike, so a quarter turn brings it back to where it began.
+// Scene 5: the flip-book. Three red and white chequered balls bounce one after another around a ring in a
+// grey room with violet grid lines on the floor and the back wall; each ball lands at the front of the
+// ring, rises over the back and comes down again, turning once a lap.
+//
+// The book shows loop A (images 0, 1, 2, 3, 4, 5, 6, 10, 11, 14) on its own, and in its middle stretch
+// weaves cycle B (7, 8, 9, 12, 13, 15) in between loop A's images: A0 B0 A1 B1 ... with B running on from
+// pass to pass. Every picture is drawn from one number, the ring's phase: a third of a lap moves each ball
+// to where the one ahead of it was, so phases one apart give the same picture. Following the woven order,
+// image B_j comes after A_k for k = j mod 3, j mod 3 + 3 and j mod 3 + 6, so it must lie between loop A's
+// phases k and k + 1 for all three of those k at once. Loop A steps about 0.3 of a third of a lap a picture
+// (three steps come close to one whole third), and its phases below are spaced a little unevenly so that
+// one B phase per residue sits between each of its three pairs (from 30% to 70% of the way across). The
+// woven stretch then plays the same balls at half speed with twice the pictures: a slow-motion passage of
+// one animation, not a second one. B_j and B_j+3 serve the same pairs, so they are the same picture.
+#include <array>
+
 #include "frame.h"
 #include "quantize.h"
 #include "scenes/palettes.h"
@@ -16,8 +26,12 @@ namespace {
 constexpr int kLoopA[10] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 14};
 constexpr int kCycleB[6] = {7, 8, 9, 12, 13, 15};
 
-// In a tie of samples the earlier wins, so thin lines and rims keep their pixels.
-enum Shade { red, white, cube_rim, grid, room, cube_side, cube_top, kShades };
+// Ring phases in thirds of a lap: loop A covers three (one lap) in ten pictures.
+constexpr double kLoopAPhase[10] = {0.000, 0.266, 0.564, 0.894, 1.228, 1.549, 1.883, 2.212, 2.511, 2.777};
+constexpr double kCycleBPhase[3] = {0.081, 0.388, 0.696};
+
+// In a tie of samples the earlier wins, so thin lines keep their pixels.
+enum Shade { red, white, grid, room, kShades };
 
 struct Sample {
   int ramp;
@@ -25,78 +39,87 @@ struct Sample {
 };
 
 const V3 kLight = normalize({-0.5, 0.8, -0.45});
-constexpr double kWall = 3.5;  // the back wall is the plane z = kWall
+
+// The room is laid out on the screen's own pixels: with the camera level (its view lowered by the lens's
+// rise instead of by tilting it) the back wall faces the screen square on, one unit of it is 20 pixels
+// across and 16 2/3 rows down, and its grid lines fall whole on pixel columns and rows, 2 wide and 2 high,
+// every 10 columns and every 8 rows. Lines drawn at fractional pixel places would step and kink.
+constexpr double kEyeY = 2.0, kEyeZ = -5.5, kLens = 1.6;
+constexpr double kWall = 4.1;                     // the back wall is the plane z = kWall, 9.6 from the eye
+constexpr double kRise = -0.49 / 3.0;  // the foot of the wall on the top edge of row 117
+constexpr double kColumnPitch = 0.5, kColumnHalf = 0.05;  // 10 columns apart, 2 wide, centred on column edges
+constexpr double kRowPitch = 0.48, kRowHalf = 0.06;       // 8 rows apart, 2 high
+
+V3 rotate_x(V3 p, double a) { return {p.x, p.y * detmath::cos(a) - p.z * detmath::sin(a), p.y * detmath::sin(a) + p.z * detmath::cos(a)}; }
 
 struct Ball {
   V3 centre;
-  double radius, spin;
+  double spin;
 };
 
-struct Cube {
-  V3 centre;
-  double half, yaw, tilt;
-};
+constexpr double kRadius = 0.75, kBounce = 1.8;
+constexpr double kRingX = 1.9, kRingZ = 1.1, kRingCentreZ = 0.9;
 
-V3 rotate_y(V3 p, double a) { return {p.x * detmath::cos(a) + p.z * detmath::sin(a), p.y, -p.x * detmath::sin(a) + p.z * detmath::cos(a)}; }
-V3 rotate_x(V3 p, double a) { return {p.x, p.y * detmath::cos(a) - p.z * detmath::sin(a), p.y * detmath::sin(a) + p.z * detmath::cos(a)}; }
-
-// The ray's distance to the cube and the hit's normal in the cube's own frame, or a negative distance.
-double hit_cube(const Ray& ray, const Cube& c, V3& local_point, V3& local_normal) {
-  const V3 o = rotate_x(rotate_y(ray.origin - c.centre, -c.yaw), -c.tilt);
-  const V3 d = rotate_x(rotate_y(ray.dir, -c.yaw), -c.tilt);
-  double t0 = -1e9, t1 = 1e9;
-  int axis = 0;
-  double sign = 1;
-  const double os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z};
+// The three balls at a ring phase: ball i has gone (phase + i) / 3 of a lap from the front of the ring.
+// A ball lands at the front of the ring once a lap and is highest at the back.
+std::array<Ball, 3> balls_at(double phase) {
+  std::array<Ball, 3> out{};
   for (int i = 0; i < 3; ++i) {
-    if (std::abs(ds[i]) < 1e-12) {
-      if (std::abs(os[i]) > c.half) return -1;
-      continue;
-    }
-    double a = (-c.half - os[i]) / ds[i], b = (c.half - os[i]) / ds[i];
-    double s = -1;
-    if (a > b) {
-      std::swap(a, b);
-      s = 1;
-    }
-    if (a > t0) {
-      t0 = a;
-      axis = i;
-      sign = s;
-    }
-    t1 = std::min(t1, b);
+    const double lap = (phase + i) / 3.0;
+    const double a = kTwoPi * lap;
+    const double height = kRadius + kBounce * std::abs(detmath::sin(kPi * lap));
+    out[static_cast<std::size_t>(i)] = {{kRingX * detmath::sin(a), height, kRingCentreZ - kRingZ * detmath::cos(a)},
+                                        -a};
   }
-  if (t0 > t1 || t0 < 1e-6) return -1;
-  local_point = o + d * t0;
-  local_normal = {axis == 0 ? sign : 0, axis == 1 ? sign : 0, axis == 2 ? sign : 0};
-  return t0;
+  return out;
 }
 
-// The room behind everything: a floor and a back wall of pale grey panels with violet lines.
-Sample room_at(const Ray& ray, const Ball* ball, const Cube* cube) {
+// The nearest ball along the ray, or -1.
+int nearest_ball(const Ray& ray, const std::array<Ball, 3>& balls, double& t_hit) {
+  int hit = -1;
+  t_hit = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const double t = hit_sphere(ray, balls[static_cast<std::size_t>(i)].centre, kRadius);
+    if (t > 0 && t < t_hit) {
+      t_hit = t;
+      hit = i;
+    }
+  }
+  return hit;
+}
+
+bool on_line(double coord, double pitch, double offset, double half) {
+  const double f = (coord - offset) / pitch;
+  return std::abs(f - std::round(f)) * pitch < half;
+}
+
+// The room behind the balls: a floor and a back wall of pale grey panels with violet lines.
+Sample room_at(const Ray& ray, const std::array<Ball, 3>& balls) {
   const double tf = hit_floor(ray, 0.0);
   const double tw = std::abs(ray.dir.z) > 1e-9 ? (kWall - ray.origin.z) / ray.dir.z : -1;
   const bool on_floor = tf > 0 && (tw < 0 || tf < tw);
   const double t = on_floor ? tf : tw;
   const V3 at = ray.origin + ray.dir * t;
-  const double u = at.x, v = on_floor ? at.z : at.y;
-  const double fu = u * 2 - std::floor(u * 2), fv = v * 2 - std::floor(v * 2);
-  const double width = on_floor ? 0.04 + 0.012 * t : 0.08;
-  // Shadows: toward the light, does the ray meet the ball or the cube?
-  bool shadow = false;
-  const Ray to_light{at, kLight};
-  if (ball && hit_sphere(to_light, ball->centre, ball->radius) > 0) shadow = true;
-  V3 lp, ln;
-  if (cube && hit_cube(to_light, *cube, lp, ln) > 0) shadow = true;
+  bool line;
+  if (on_floor) {
+    // The floor's lines meet the wall's at its foot; they widen with distance so the far ones hold up.
+    const double half = 0.02 + 0.006 * t;
+    line = on_line(at.x, kColumnPitch, 0.0, half) || on_line(at.z, kColumnPitch, kWall, half);
+  } else {
+    line = on_line(at.x, kColumnPitch, 0.0, kColumnHalf) || on_line(at.y, kRowPitch, 0.0, kRowHalf);
+  }
+  double t_ball;
+  const bool shadow = nearest_ball(Ray{at, kLight}, balls, t_ball) >= 0;
+  if (line) return {grid, shadow ? 0.25 : 0.45};
   const double base = on_floor ? 0.75 - 0.025 * t : 0.62 + 0.1 * at.y / 3.0;
-  const double lit = shadow ? 0.55 : 1.0;
-  if (std::min(fu, 1 - fu) < width || std::min(fv, 1 - fv) < width) return {grid, (shadow ? 0.25 : 0.45)};
-  return {room, base * lit};
+  return {room, base * (shadow ? 0.55 : 1.0)};
 }
 
-Sample ball_sample(const Ray& ray, const Ball& ball) {
-  const double t = hit_sphere(ray, ball.centre, ball.radius);
-  if (t < 0) return room_at(ray, &ball, nullptr);
+Sample sample(const Ray& ray, const std::array<Ball, 3>& balls) {
+  double t;
+  const int i = nearest_ball(ray, balls, t);
+  if (i < 0) return room_at(ray, balls);
+  const Ball& ball = balls[static_cast<std::size_t>(i)];
   const V3 at = ray.origin + ray.dir * t;
   const V3 n = normalize(at - ball.centre);
   // The chequer: 8 segments of longitude and 8 bands of latitude about a tilted axis, turned by the spin.
@@ -105,39 +128,26 @@ Sample ball_sample(const Ray& ray, const Ball& ball) {
   const double lat = detmath::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
   const int a = static_cast<int>(std::floor(lon / (kPi / 4))), b = static_cast<int>(std::floor(lat / (kPi / 8)));
   const bool is_red = ((a + b) & 1) != 0;
-  const double d = std::max(0.0, dot(n, kLight));
-  const double s = ipow(std::max(0.0, dot(reflect(ray.dir, n), kLight)), 24);
+  // Lit by the lamp, darkened where another ball stands between.
+  double t_other;
+  const bool shaded = nearest_ball(Ray{at + n * 1e-4, kLight}, balls, t_other) >= 0;
+  const double d = shaded ? 0.0 : std::max(0.0, dot(n, kLight));
+  const double s = shaded ? 0.0 : ipow(std::max(0.0, dot(reflect(ray.dir, n), kLight)), 24);
   return {is_red ? red : white, clamp01(0.18 + 0.7 * d + 0.5 * s)};
 }
 
-Sample cube_sample(const Ray& ray, const Cube& cube) {
-  V3 lp, ln;
-  const double t = hit_cube(ray, cube, lp, ln);
-  if (t < 0) return room_at(ray, nullptr, &cube);
-  const V3 n = rotate_y(rotate_x(ln, cube.tilt), cube.yaw);
-  const double d = std::max(0.0, dot(n, kLight));
-  const double s = ipow(std::max(0.0, dot(reflect(ray.dir, n), kLight)), 20);
-  // Each face carries a raised rim and a square inset.
-  const double fx = ln.x != 0 ? lp.y : lp.x, fy = ln.z != 0 ? lp.y : lp.z;
-  const double e = std::max(std::abs(fx), std::abs(fy)) / cube.half;
-  const double shade = clamp01(0.15 + 0.7 * d + 0.45 * s);
-  if (e > 0.84 || (e > 0.44 && e < 0.56)) return {cube_rim, clamp01(shade + 0.15)};
-  return {ln.y != 0 ? cube_top : cube_side, shade};
-}
-
-template <class Scene>
-Picture render(const std::string& name, Scene&& scene) {
+Picture render(const std::string& name, double phase) {
   const std::uint8_t* pal = scenes::scene5_palette;
-  const Ramp ramps[kShades] = {Ramp(pal, 32, 47),  Ramp(pal, 16, 31),  Ramp(pal, 88, 95),   Ramp(pal, 160, 175),
-                               Ramp(pal, 16, 31), Ramp(pal, 96, 111), Ramp(pal, 120, 127)};
-  const Camera cam({0, 2.0, -5.5}, {0, 1.4, 0}, 1.6);
+  const Ramp ramps[kShades] = {Ramp(pal, 32, 47), Ramp(pal, 16, 31), Ramp(pal, 160, 175), Ramp(pal, 16, 31)};
+  const Camera cam({0, kEyeY, kEyeZ}, {0, kEyeY, 0}, kLens, kRise);
+  const std::array<Ball, 3> balls = balls_at(phase);
   Picture p = make_picture(name, kScreenW, kScreenH, pal);
   for (int y = 0; y < kScreenH; ++y)
     for (int x = 0; x < kScreenW; ++x) {
       int votes[kShades] = {};
       double shades[kShades] = {};
       for (int s = 0; s < 4; ++s) {
-        const Sample smp = scene(cam.ray(x + 0.25 + 0.5 * (s & 1), y + 0.25 + 0.5 * (s >> 1)));
+        const Sample smp = sample(cam.ray(x + 0.25 + 0.5 * (s & 1), y + 0.25 + 0.5 * (s >> 1)), balls);
         ++votes[smp.ramp];
         shades[smp.ramp] += smp.shade;
       }
@@ -154,16 +164,12 @@ Picture render(const std::string& name, Scene&& scene) {
 std::vector<Picture> draw_scene5() {
   std::vector<Picture> images(16);
   for (int k = 0; k < 10; ++k) {
-    const double t = k / 10.0;  // evenly over one bounce
-    const Ball ball{{-1.0, 0.95 + 1.7 * std::abs(detmath::sin(kPi * (t + 0.5))), 0.6}, 0.95, t * (kPi / 2)};
-    images[static_cast<std::size_t>(kLoopA[k])] =
-        render("scene5_images_" + std::to_string(kLoopA[k]), [&](const Ray& r) { return ball_sample(r, ball); });
+    const int n = kLoopA[k];
+    images[static_cast<std::size_t>(n)] = render("scene5_images_" + std::to_string(n), kLoopAPhase[k]);
   }
   for (int j = 0; j < 6; ++j) {
-    const double t = j / 6.0;  // evenly over a quarter turn
-    const Cube cube{{1.2, 1.6 + 0.2 * detmath::sin(kTwoPi * t), 0.8}, 0.85, t * (kPi / 2) + 0.3, 0.45};
-    images[static_cast<std::size_t>(kCycleB[j])] =
-        render("scene5_images_" + std::to_string(kCycleB[j]), [&](const Ray& r) { return cube_sample(r, cube); });
+    const int n = kCycleB[j];
+    images[static_cast<std::size_t>(n)] = render("scene5_images_" + std::to_string(n), kCycleBPhase[j % 3]);
   }
   return images;
 }

@@ -29,17 +29,19 @@ inline double hit_floor(const Ray& ray, double level) {
 }
 
 // A camera at `eye` looking at `target`; (u, v) from -1 to 1 across and down the 320 x 200 screen, whose
-// pixels are 1.2 times as tall as wide, so the view is 4:3.
+// pixels are 1.2 times as tall as wide, so the view is 4:3. `rise` shifts the picture up or down the image
+// plane (a view camera's rising front): a camera held level that frames a scene below its eye this way
+// keeps the room's upright lines upright on screen instead of leaning them toward a vanishing point.
 struct Camera {
   V3 eye, forward, right, up;
-  double zoom;
-  Camera(V3 from, V3 target, double lens) : eye(from), zoom(lens) {
+  double zoom, rise;
+  Camera(V3 from, V3 target, double lens, double shift = 0) : eye(from), zoom(lens), rise(shift) {
     forward = normalize(target - from);
     right = normalize(cross(V3{0, 1, 0}, forward));
     up = cross(forward, right);
   }
   Ray ray(double px, double py) const {
-    const double u = (px / 160.0 - 1.0) * (4.0 / 3.0), v = 1.0 - py / 100.0;
+    const double u = (px / 160.0 - 1.0) * (4.0 / 3.0), v = 1.0 - py / 100.0 + rise;
     return {eye, normalize(forward * zoom + right * u + up * v)};
   }
 };
