@@ -7,9 +7,10 @@
 // pass to pass. Every picture is drawn from one number, the ring's phase: a third of a lap moves each ball
 // to where the one ahead of it was, so phases one apart give the same picture. Following the woven order,
 // image B_j comes after A_k for k = j mod 3, j mod 3 + 3 and j mod 3 + 6, so it must lie between loop A's
-// phases k and k + 1 for all three of those k at once. Loop A steps about 0.3 of a third of a lap a picture
-// (three steps come close to one whole third), and its phases below are spaced a little unevenly so that
-// one B phase per residue sits between each of its three pairs (from 30% to 70% of the way across). The
+// phases k and k + 1 for all three of those k at once. Loop A steps about 0.3 phase a picture, so three
+// steps come to about one phase, the same picture again; its ten phases below are spaced a little unevenly
+// (chosen by least squares: even steps against each B phase's distance from the middle of its pairs) so
+// that one B phase per residue sits between each of its three pairs, 30% to 70% of the way across. The
 // woven stretch then plays the same balls at half speed with twice the pictures: a slow-motion passage of
 // one animation, not a second one. B_j and B_j+3 serve the same pairs, so they are the same picture.
 #include <array>
@@ -26,7 +27,7 @@ namespace {
 constexpr int kLoopA[10] = {0, 1, 2, 3, 4, 5, 6, 10, 11, 14};
 constexpr int kCycleB[6] = {7, 8, 9, 12, 13, 15};
 
-// Ring phases in thirds of a lap: loop A covers three (one lap) in ten pictures.
+// Ring phases, a phase being a third of a lap: loop A covers three (one lap) in ten pictures.
 constexpr double kLoopAPhase[10] = {0.000, 0.266, 0.564, 0.894, 1.228, 1.549, 1.883, 2.212, 2.511, 2.777};
 constexpr double kCycleBPhase[3] = {0.081, 0.388, 0.696};
 
@@ -45,12 +46,14 @@ const V3 kLight = normalize({-0.5, 0.8, -0.45});
 // across and 16 2/3 rows down, and its grid lines fall whole on pixel columns and rows, 2 wide and 2 high,
 // every 10 columns and every 8 rows. Lines drawn at fractional pixel places would step and kink.
 constexpr double kEyeY = 2.0, kEyeZ = -5.5, kLens = 1.6;
-constexpr double kWall = 4.1;                     // the back wall is the plane z = kWall, 9.6 from the eye
-constexpr double kRise = -0.49 / 3.0;  // the foot of the wall on the top edge of row 117
+constexpr double kWall = 4.1;                             // the back wall is the plane z = kWall, 9.6 from the eye
+constexpr double kRise = -0.49 / 3.0;                     // the foot of the wall on the top edge of row 117
 constexpr double kColumnPitch = 0.5, kColumnHalf = 0.05;  // 10 columns apart, 2 wide, centred on column edges
 constexpr double kRowPitch = 0.48, kRowHalf = 0.06;       // 8 rows apart, 2 high
 
-V3 rotate_x(V3 p, double a) { return {p.x, p.y * detmath::cos(a) - p.z * detmath::sin(a), p.y * detmath::sin(a) + p.z * detmath::cos(a)}; }
+V3 rotate_x(V3 p, double a) {
+  return {p.x, p.y * detmath::cos(a) - p.z * detmath::sin(a), p.y * detmath::sin(a) + p.z * detmath::cos(a)};
+}
 
 struct Ball {
   V3 centre;
