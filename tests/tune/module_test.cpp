@@ -1,16 +1,23 @@
 // The composed tune as a file: the same bytes every time, every awaited mark found by the kit's own scan
-// in scene order, loaded and mixed cleanly by libxmp, and accepted by a second, independent player.
+// in scene order, mixed by libxmp cleanly, wide and with dynamics (and the sound check finds mixes that
+// are not), accepted by a second, independent player; and music that varies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "fixtures/fixtures.h"
 #include "kit/sync_scan.h"
 #include "support/temp_dir.h"
 #include "tune/compose.h"
+#include "tune/instruments.h"
+#include "tune/score.h"
 #include "tune/schedule.h"
 #include "tune/sound_check.h"
 
@@ -19,6 +26,12 @@ namespace {
 const xm::Module& tune_module() {
   static const xm::Module m = tune::compose();
   return m;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
 }
 
 TEST(TuneModule, TwoCompositionsGiveTheSameBytes) {
@@ -44,16 +57,95 @@ TEST(TuneModule, KitScanFindsEveryAwaitedMarkInSceneOrder) {
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << "the marks the scenes skip come in rising order too";
 }
 
-TEST(TuneModule, LibxmpMixesItWithoutClippingAtANormalLevel) {
+TEST(TuneModule, LibxmpMixesItCleanlyWideAndWithDynamics) {
   const tune::SoundReport r = tune::check_sound(tune_module());
   ASSERT_TRUE(r.loaded);
+  EXPECT_TRUE(r.ok()) << joined(r.findings);
   EXPECT_LT(r.peak_dbfs, tune::kPeakLimitDbfs);
   EXPECT_GT(r.loudness_lufs, tune::kLoudnessLowLufs);
   EXPECT_LT(r.loudness_lufs, tune::kLoudnessHighLufs);
-  EXPECT_TRUE(r.ok());
+  EXPECT_LE(r.correlation, tune::kCorrelationMax);
+  EXPECT_GE(r.loudness_range_lu, tune::kLoudnessRangeMinLu);
+  // The show stops the music after the last chord has died away, and both joins without a fade are
+  // breaks in the music.
+  EXPECT_LT(r.stop_lufs, r.loudness_lufs - tune::kStopBelowLu);
+  ASSERT_EQ(r.breaks.size(), 2u);
+  for (const auto& b : r.breaks) EXPECT_GE(b.drop_db, tune::kBreakDropDb) << "before mark " << b.value;
   // The whole pass was mixed: as long as the schedule says a pass lasts.
   EXPECT_NEAR(r.seconds, tune::check_schedule(tune_module()).song_seconds, 0.05);
 }
+
+// ---- the sound check finds a mix that is mono, flat, cut off at the end or plays through a stop ----
+
+// The cell of channel `channel`, `rows` rows after a mark, in the mark's pattern.
+xm::Cell& cell_after_mark(xm::Module& m, int value, int rows, int channel) {
+  for (xm::Pattern& p : m.patterns)
+    for (int r = 0; r < p.rows; ++r)
+      if (p.at(r, tune::kFxCh).effect == xm::kEffectSync && p.at(r, tune::kFxCh).param == value) {
+        if (r + rows >= p.rows) throw std::out_of_range("no room after the mark in its pattern");
+        return p.at(r + rows, channel);
+      }
+  throw std::out_of_range("no such mark");
+}
+
+// A loud chord on the pad voices from a mark on, never released.
+void held_chord(xm::Module& m, int value, int rows) {
+  const char* notes[3] = {"A-3", "C-4", "E-4"};
+  for (int v = 0; v < 3; ++v) {
+    xm::Cell& c = cell_after_mark(m, value, rows, tune::kPadCh + v);
+    c = xm::Cell{};
+    c.note = xm::note(notes[v]);
+    c.instrument = tune::kPad;
+    c.volume = tune::vol(64);
+  }
+}
+
+struct BadMix {
+  const char* name;
+  std::function<xm::Module()> make;
+  const char* finding;
+};
+
+class TuneSoundFails : public ::testing::TestWithParam<BadMix> {};
+
+TEST_P(TuneSoundFails, OnABadMix) {
+  const tune::SoundReport r = tune::check_sound(GetParam().make());
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(joined(r.findings).find(GetParam().finding), std::string::npos) << joined(r.findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuneSoundFails,
+    ::testing::Values(
+        // Every voice in the middle: left and right carry the same signal.
+        BadMix{"Mono",
+               [] {
+                 xm::Module m = tune_module();
+                 for (xm::Instrument& ins : m.instruments)
+                   for (xm::Sample& s : ins.samples) s.panning = 0x80;
+                 for (xm::Pattern& p : m.patterns)
+                   for (xm::Cell& c : p.cells)
+                     if (c.effect == xm::effect_letter('8')) c.effect = c.param = 0;
+                 return m;
+               },
+               "nearly mono"},
+        // A square wave at one level from start to end.
+        BadMix{"Flat", [] { return fixtures::marks_module(fixtures::kAwaitedMarks); }, "loudness range"},
+        BadMix{"CutOffAtTheStop",
+               [] {
+                 xm::Module m = tune_module();
+                 held_chord(m, 65, 0);
+                 return m;
+               },
+               "the ending is cut off"},
+        BadMix{"PlaysThroughAFrozenPicture",
+               [] {
+                 xm::Module m = tune_module();
+                 held_chord(m, 32, 4);
+                 return m;
+               },
+               "no break or stop"}),
+    [](const ::testing::TestParamInfo<BadMix>& p) { return std::string(p.param.name); });
 
 TEST(TuneModule, SoundCheckReportsAClippingMix) {
   // The same tune with every note's volume column removed plays each sample at full volume: too loud.
@@ -65,6 +157,95 @@ TEST(TuneModule, SoundCheckReportsAClippingMix) {
   const tune::SoundReport r = tune::check_sound(loud);
   EXPECT_GE(r.peak_dbfs, tune::kPeakLimitDbfs);
   EXPECT_FALSE(r.ok());
+}
+
+// ---- the music varies ----
+
+// The rows of one pass in play order, every cell but the marks.
+std::vector<std::vector<xm::Cell>> played_rows(const xm::Module& m) {
+  std::vector<std::vector<xm::Cell>> rows;
+  for (std::uint8_t pattern : m.orders) {
+    const xm::Pattern& p = m.patterns[pattern];
+    for (int r = 0; r < p.rows; ++r) {
+      std::vector<xm::Cell> row(p.cells.begin() + r * p.channels, p.cells.begin() + (r + 1) * p.channels);
+      for (xm::Cell& c : row)
+        if (c.effect == xm::kEffectSync) c.effect = c.param = 0;
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+bool same_row(const std::vector<xm::Cell>& a, const std::vector<xm::Cell>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const xm::Cell& x, const xm::Cell& y) {
+    return x.note == y.note && x.instrument == y.instrument && x.volume == y.volume && x.effect == y.effect &&
+           x.param == y.param;
+  });
+}
+
+constexpr double kRowSeconds = 6 * 2.5 / 125;
+
+TEST(TuneMusic, NoLoopOfOneOrTwoPatternsPlaysUnchangedForMoreThan16Seconds) {
+  const xm::Module& m = tune_module();
+  const auto rows = played_rows(m);
+  double longest = 0;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < m.orders.size(); ++k) {
+    const std::size_t one = static_cast<std::size_t>(m.patterns[m.orders[k]].rows);
+    const std::size_t two = k + 1 < m.orders.size() ? one + static_cast<std::size_t>(m.patterns[m.orders[k + 1]].rows) : one;
+    for (std::size_t period : {one, two}) {
+      // How far past its first time through the loop the music goes on repeating it.
+      std::size_t j = 0;
+      while (start + period + j < rows.size() && same_row(rows[start + period + j], rows[start + j])) ++j;
+      if (j > 0) longest = std::max(longest, static_cast<double>(period + j) * kRowSeconds);
+    }
+    start += one;
+  }
+  EXPECT_LE(longest, 16.0);
+}
+
+// A bar of four-on-the-floor (a kick on every beat) under a bass that plays one note name only.
+bool floor_and_root(const std::vector<std::vector<xm::Cell>>& rows, std::size_t bar) {
+  for (std::size_t beat = 0; beat < 4; ++beat)
+    if (!rows[bar * 16 + beat * 4][tune::kKickCh].note) return false;
+  int pitch = -1;
+  for (std::size_t r = 0; r < 16; ++r) {
+    const int n = rows[bar * 16 + r][tune::kBassCh].note;
+    if (n == 0 || n == xm::kKeyOff) continue;
+    if (pitch >= 0 && (n - 1) % 12 != pitch) return false;
+    pitch = (n - 1) % 12;
+  }
+  return pitch >= 0;
+}
+
+TEST(TuneMusic, FourOnTheFloorUnderARootBassNeverLastsAMinute) {
+  const auto rows = played_rows(tune_module());
+  int run = 0, longest = 0, bars = 0;
+  for (std::size_t bar = 0; bar * 16 + 16 <= rows.size(); ++bar) {
+    run = floor_and_root(rows, bar) ? run + 1 : 0;
+    bars += run > 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(bars, 0) << "the measure finds no such bar at all";
+  EXPECT_LE(longest * 16 * kRowSeconds, 60.0);
+}
+
+TEST(TuneMusic, EverySectionHasAMelodicLine) {
+  // A line: the lead, the arpeggio and the bell play at least three different notes between them.
+  const auto rows = played_rows(tune_module());
+  const auto& list = tune::sections();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (std::string(list[i].name) == "coda") continue;  // the silence under the last fade
+    const std::size_t from = static_cast<std::size_t>(list[i].bar) * 16;
+    const std::size_t to = i + 1 < list.size() ? static_cast<std::size_t>(list[i + 1].bar) * 16 : rows.size();
+    std::set<int> notes;
+    for (std::size_t r = from; r < to; ++r)
+      for (int c : {static_cast<int>(tune::kLeadCh), static_cast<int>(tune::kArpCh), static_cast<int>(tune::kBellCh)}) {
+        const int n = rows[r][static_cast<std::size_t>(c)].note;
+        if (n && n != xm::kKeyOff) notes.insert(n);
+      }
+    EXPECT_GE(notes.size(), 3u) << list[i].name;
+  }
 }
 
 std::string run(const std::string& command) {

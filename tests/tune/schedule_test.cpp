@@ -1,5 +1,5 @@
 // The schedule of the marks: computed from the module the way the player plays it, and checked against
-// what the scenes do between their waits.
+// what the scenes do between their waits and against what the viewer sees at the joins.
 #include <gtest/gtest.h>
 
 #include <xmp.h>
@@ -28,6 +28,17 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(TuneSchedule, TheShowCanFollowTheTune) {
   const tune::Schedule s = tune::check_schedule(tune_module());
   EXPECT_TRUE(s.ok()) << joined(s.findings);
+  // Every join is measured: the start, five black joins and fades inside scenes, the dark red before the
+  // tunnel and the two joins without a fade.
+  int holds = 0;
+  for (const tune::WaitReport& w : s.waits)
+    if (w.screen != tune::Screen::shown) {
+      ++holds;
+      EXPECT_GT(w.hold_seconds, 0.0) << "mark " << w.value;
+      EXPECT_LE(w.hold_seconds, w.hold_limit + 1e-9) << "mark " << w.value;
+    }
+  EXPECT_EQ(holds, 11);
+  EXPECT_LE(s.black_seconds, tune::kBlackTotal);
   // From the start to the end of the last scene: a piece of three to four minutes, and the song goes on
   // a little after it.
   EXPECT_GT(s.show_end_seconds, 180.0);
@@ -56,6 +67,18 @@ void remove_mark(xm::Module& m, int value) {
   ASSERT_GE(at.pattern, 0) << value;
   xm::Cell& c = m.patterns[at.pattern].at(at.row, at.channel);
   c.effect = c.param = 0;
+}
+
+// Makes the row `rows` rows after mark `anchor` last `extra` rows longer (a pattern delay in the mark
+// channel): everything after it comes later.
+void delay_after(xm::Module& m, int anchor, int rows, int extra) {
+  const Place at = find_mark(m, anchor);
+  ASSERT_GE(at.pattern, 0) << anchor;
+  ASSERT_LT(at.row + rows, m.patterns[at.pattern].rows);
+  xm::Cell& c = m.patterns[at.pattern].at(at.row + rows, at.channel);
+  ASSERT_EQ(c.effect, 0);
+  c.effect = xm::effect_letter('E');
+  c.param = static_cast<std::uint8_t>(0xE0 | extra);
 }
 
 // Puts mark `value` `rows` rows after mark `anchor`, in the anchor's pattern, and takes it from where it was.
@@ -89,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 8 rows = 0.96 s: scene 1 is still fading its first picture in (0.92 s) and has no margin.
         BadCase{"MarkTooSoonAfterAFadeIn", [](xm::Module& m) { move_mark(m, 2, 1, 8); },
-                "mark 2 at 4.80 s comes less than 0.5 s after the end of scene 1's fade-in"},
+                "mark 2 at 1.92 s comes less than 0.5 s after the end of scene 1's fade-in"},
         // 2 rows = 0.24 s: inside the 16-frame fade from white.
         BadCase{"MarkDuringTheWhiteFlash", [](xm::Module& m) { move_mark(m, 3, 2, 2); }, "mark 3 at"},
         // One bar after the sway ends, scene 5 is still reading its megabyte of pictures.
@@ -105,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"AwaitedMarkMissing", [](xm::Module& m) { remove_mark(m, 54); }, "awaited mark 54 never comes"},
         // A mark the scenes skip, two rows after an awaited one: 36 is current for only 0.24 s.
         BadCase{"AwaitedMarkNotHeldLongEnough", [](xm::Module& m) { move_mark(m, 37, 36, 2); },
-                "mark 36 at 134.40 s is current for only 0.24 s"},
+                "mark 36 at 125.16 s is current for only 0.24 s"},
         BadCase{"MarksOutOfSceneOrder",
                 [](xm::Module& m) {
                   const Place four = find_mark(m, 4), five = find_mark(m, 5);
@@ -114,7 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "does not rise"},
         // Twice the tempo: every phase between the marks is half as long; the fades are not.
-        BadCase{"TempoTooFast", [](xm::Module& m) { m.bpm = 250; }, "mark 9 at 23.04 s comes less than 0.5 s"}),
+        BadCase{"TempoTooFast", [](xm::Module& m) { m.bpm = 250; }, "mark 9 at 17.34 s comes less than 0.5 s"},
+        // Half the tempo: every join is twice as long, and so is the black in all.
+        BadCase{"TempoTooSlow", [](xm::Module& m) { m.bpm = 62; }, "black for"},
+        // Six rows more between scene 1's fade-out and scene 2: black for 1.73 s.
+        BadCase{"BlackTooLongAtAJoin", [](xm::Module& m) { delay_after(m, 3, 4, 6); },
+                "the screen stays black for 1.73 s before mark 4"},
+        // Inside scene 2, between its two pictures.
+        BadCase{"BlackTooLongBetweenTwoPictures", [](xm::Module& m) { delay_after(m, 5, 4, 8); },
+                "the screen stays black for 1.49 s before mark 6"},
+        BadCase{"DarkRedTooLongBeforeTheTunnel", [](xm::Module& m) { delay_after(m, 7, 4, 2); },
+                "the screen stays dark red for 1.38 s before mark 9"},
+        // The flip-book's last picture held two rows more: a hitch, not a cut.
+        BadCase{"FrozenTooLongWithoutAFade", [](xm::Module& m) { delay_after(m, 32, 2, 2); },
+                "the screen stays frozen for 1.44 s before mark 33"},
+        BadCase{"FrozenTooLongBeforeTheLastScene", [](xm::Module& m) { delay_after(m, 53, 2, 3); },
+                "the screen stays frozen for 1.32 s before mark 54"},
+        // Scene 5's megabyte needs 2.68 s of black at the least; four rows more than that is too late.
+        BadCase{"LaterThanTheMarginsNeed", [](xm::Module& m) { delay_after(m, 22, 2, 4); },
+                "and the margins allow 2.68 s"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 // ---- the walk agrees with libxmp on when each mark is heard ----

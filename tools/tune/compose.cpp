@@ -10,20 +10,6 @@
 namespace tune {
 namespace {
 
-// Channels, left to right as a tracker shows them.
-enum Channel : int {
-  kKickCh = 0,
-  kSnareCh,
-  kHatCh,
-  kBassCh,
-  kPadCh,  // three pad voices: kPadCh .. kPadCh + 2
-  kLeadCh = kPadCh + 3,
-  kEchoCh,
-  kArpCh,
-  kBellCh,
-  kFxCh,  // the crash, and the synchronisation marks
-};
-static_assert(kFxCh + 1 == kChannels);
 
 constexpr std::uint8_t fx(char letter) { return xm::effect_letter(letter); }
 int at(int bar, int row = 0) { return bar * kRowsPerBar + row; }
@@ -65,7 +51,7 @@ void pads(Score& s, int bar, const std::vector<std::string>& chords, int volume)
   for (std::size_t i = 0; i < chords.size(); ++i) {
     if (i > 0 && chords[i] == chords[i - 1]) continue;  // a held chord is not struck again
     const Chord& c = chord(chords[i]);
-    static const std::uint8_t spread[3] = {0x48, 0x80, 0xB8};  // the three voices left, centre, right
+    static const std::uint8_t spread[3] = {0x10, 0x80, 0xF0};  // the three voices left, centre, right
     for (int v = 0; v < 3; ++v) {
       s.note(kPadCh + v, at(bar + static_cast<int>(i)), note_of(c.voicing[v]), kPad, volume);
       s.effect(kPadCh + v, at(bar + static_cast<int>(i)), fx('8'), spread[v]);
@@ -219,246 +205,349 @@ const char* const kFarewell =
     "A4v:6 C5:2 F5:4 E5:2 C5:2 "
     "D5v:6 B4:2 G4:4 A4:2 B4:2 "
     "B4v:8 G#4:4 B4:4 "
-    "C#5v:28 ^:4";
+    "C#5v:12 ^:4";
 
-// ---- where the marks go: each on the first row of the bar (or beat) where its picture changes ----
+// ---- where the marks go ----
+// Each on the row where its picture changes: a fade-out on a downbeat or a beat, the next picture on the
+// first downbeat the margins allow, so that a join is at most a beat or two of black; the long waits (a
+// big file to load) are bridged by a break in the music.
 
 struct Mark {
   int value, bar, row;
 };
 const Mark kMarks[] = {
-    {1, 2, 0},   {2, 6, 0},   {3, 10, 0},  {4, 12, 0},  {5, 16, 0},  {6, 18, 0},  {7, 22, 0},  {9, 24, 0},
-    {18, 40, 0}, {20, 42, 0}, {22, 50, 0}, {23, 52, 0}, {32, 63, 0}, {33, 64, 0}, {34, 66, 0}, {35, 68, 0},
-    {36, 70, 0}, {37, 72, 0}, {38, 74, 0}, {39, 76, 0}, {40, 78, 0}, {41, 80, 0}, {48, 82, 0}, {49, 84, 0},
-    {50, 86, 0}, {51, 88, 0}, {52, 90, 0}, {53, 91, 8}, {54, 92, 0}, {55, 96, 0}, {56, 98, 0}, {57, 102, 0},
-    {64, 104, 0}, {65, 108, 0},
+    {1, 0, 8},    {2, 4, 0},    {3, 8, 0},    {4, 9, 0},    {5, 12, 4},   {6, 13, 0},   {7, 17, 0},
+    {9, 18, 0},   {18, 34, 0},  {20, 35, 0},  {22, 43, 10}, {23, 45, 0},  {32, 59, 6},  {33, 60, 0},
+    {34, 62, 4},  {35, 63, 0},  {36, 65, 0},  {37, 67, 0},  {38, 69, 0},  {39, 71, 0},  {40, 73, 0},
+    {41, 75, 0},  {48, 77, 0},  {49, 79, 0},  {50, 81, 0},  {51, 83, 0},  {52, 85, 0},  {53, 86, 8},
+    {54, 87, 0},  {55, 92, 4},  {56, 93, 0},  {57, 96, 4},  {64, 97, 0},  {65, 101, 0},
 };
+
+// Pattern delay: row `row` lasts 1 + extra rows. Written in the mark channel, which carries no other
+// effect on these rows.
+void hold_row(Score& s, int row, int extra) {
+  xm::Cell& c = s.at(row, kFxCh);
+  if (c.effect) throw std::logic_error("tune: the mark channel already has an effect on that row");
+  c.effect = fx('E');
+  c.param = static_cast<std::uint8_t>(0xE0 | extra);
+}
+
+// Everything tonal (the channels from the bass to the bell) stops on `row` and stays silent for `rows` rows (what other layers wrote there is
+// taken out): the band's stop on a beat. What plays in the gap is written after.
+void stop_all(Score& s, int row, int rows) {
+  for (int c = kBassCh; c < kFxCh; ++c) {
+    for (int r = row; r < row + rows && r < s.rows(); ++r) s.at(r, c) = xm::Cell{};
+    s.key_off(c, row);
+    // A fast volume slide over the row: the release is a tick or five, not the instrument's slow fade.
+    s.effect(c, row, fx('A'), 0x0F);
+  }
+}
+
+// Bass that moves: root, fifth, octave and a chromatic step into the next chord's root.
+void bass_walk(Score& s, int bar, const std::vector<std::string>& chords, const std::string& next, int volume) {
+  for (std::size_t i = 0; i < chords.size(); ++i) {
+    const Chord& c = chord(chords[i]);
+    const Chord& n = chord(i + 1 < chords.size() ? chords[i + 1] : next);
+    const int b = bar + static_cast<int>(i);
+    s.note(kBassCh, at(b, 0), up(c.bass, 0), kBass, volume + 4);
+    s.note(kBassCh, at(b, 3), up(c.bass, 0), kBass, volume - 6);
+    s.note(kBassCh, at(b, 6), up(c.bass, 7), kBass, volume - 2);
+    s.note(kBassCh, at(b, 8), up(c.bass, 12), kBass, volume);
+    s.note(kBassCh, at(b, 11), up(c.bass, 7), kBass, volume - 6);
+    // From below, a semitone under the next root (up an octave if that would fall under the range).
+    const int approach = note_of(n.bass) - 1 < note_of("E2") ? 11 : -1;
+    s.note(kBassCh, at(b, 14), up(n.bass, approach), kBass, volume - 4);
+  }
+}
 
 // ---- the sections ----
 
-// Scenes 1 and 2: a pad swell, bells, then a soft beat and the first theme.
+// Scene 1 (bars 0-8): a pad swell and echoing bells; the bass and a slow lead come with the white flash.
 void dawn(Score& s) {
   const std::vector<std::string> loop = {"Am", "F", "C", "G"};
-  // Bars 0-1: the pad swells out of silence, one bell answers.
-  pads(s, 0, {"Am", "Am"}, 6);
-  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(0, 2), 30, 6, 30);
-  s.note(kBellCh, at(1, 8), note_of("E5"), kBell, 20);
-  s.echo(kBellCh, kEchoCh, at(1), at(2), 3, 45, 0xC0);
-  // Bars 2-9: the first picture fades in, the white flash brings the second and the bass.
-  for (int b = 2; b < 10; b += 4) {
-    pads(s, b, loop, 28);
-    bell_arp(s, b, loop, 30);
-  }
-  bass_long(s, 6, loop, 32);
-  crash(s, at(6), 30);
-  // Bars 10-11: a breath while the picture fades.
-  pads(s, 10, {"F", "G"}, 24);
-  bell_arp(s, 10, {"F", "G"}, 24);
-  s.echo(kBellCh, kEchoCh, at(2), at(12), 3, 40, 0xC0);
-  // Bars 12-21: scene 2, a half-time beat and the theme.
-  const Groove soft{"x.......x.x.....", "........x.......", "..x...x...x...x.", 44, 30, 20};
-  const std::vector<std::string> bridge = {"F", "G"};  // bars 16-17, between the two pictures
-  for (const auto& [b, chords] : {std::pair{12, loop}, std::pair{16, bridge}, std::pair{18, loop}}) {
-    pads(s, b, chords, 24);
-    bass_pump(s, b, chords, 34);
-    drums(s, b, static_cast<int>(chords.size()), soft);
-  }
-  crash(s, at(12), 28);
-  const Score::Voice lead{kLead, 38};
-  s.melody(kLeadCh, at(12), lead, kDawnTheme);
-  s.key_off(kLeadCh, at(16, 8));
-  s.melody(kLeadCh, at(18), lead, kDawnThemeHigh);
-  s.echo(kLeadCh, kEchoCh, at(12), at(22), 3, 40, 0xB0);
-  arps(s, 18, loop, 16, 4);
-  crash(s, at(18), 30);
-  // Bars 22-23: the run-up to the tunnel on F and E: snare eighths, then sixteenths, then a roll.
-  pads(s, 22, {"F", "E"}, 26);
-  bass_pump(s, 22, {"F", "E"}, 40);
-  drums(s, 22, 1, Groove{"x...x...x...x...", "o.o.o.o.o.o.o.o.", "x.x.x.x.x.x.x.x.", 50, 40, 22});
-  drums(s, 23, 1, Groove{"x...x...x...x...", "oooooooorrrrxxxx", "x.x.x.x.x.x.x.x.", 50, 46, 22});
-  crescendo(s, kSnareCh, at(22), 32, 16, 48);
-  arps(s, 22, {"F", "E"}, 18, 2);
+  // Bar 0: the pad swells; two bell notes lead into the first picture on beat 3.
+  pads(s, 0, {"Am"}, 8);
+  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(0, 2), 14, 8, 22);
+  s.note(kBellCh, at(0, 4), note_of("E5"), kBell, 18);
+  s.note(kBellCh, at(0, 8), note_of("A5"), kBell, 24);
+  // Bars 1-3, then 4-7 from the flash on.
+  pads(s, 1, {"F", "C", "G"}, 22);
+  bell_arp(s, 1, {"F", "C", "G"}, 22);
+  pads(s, 4, loop, 24);
+  bell_arp(s, 4, loop, 26);
+  bass_long(s, 4, loop, 30);
+  crash(s, at(4), 28);
+  s.melody(kLeadCh, at(4), Score::Voice{kLead, 26}, "A4v:8 C5:4 E5:4 F5v:12 E5:4 E5v:8 D5:4 C5:4 D5v:12 ^:4");
+  s.echo(kBellCh, kEchoCh, at(0), at(4), 3, 45, 0xF0);
+  s.echo(kLeadCh, kEchoCh, at(4), at(8), 3, 40, 0xF0);
+  // Bar 8: the picture fades out on F; the bells fall, a snare pickup leads into scene 2.
+  pads(s, 8, {"F"}, 20);
+  bass_long(s, 8, {"F"}, 28);
+  s.melody(kBellCh, at(8), Score::Voice{kBell, 22}, "C6:2 A5:2 F5:2 C5:2 A4:4 G4:4");
+  s.echo(kBellCh, kEchoCh, at(8), at(9), 3, 40, 0xF0);
+  s.drums(kSnareCh, at(8), kSnare, "..........o.o.oo", 30, 18);
 }
 
-// Scene 3: the tunnel. Four-on-the-floor, octave bass, sixteenth arpeggios, the main theme twice.
+// Scene 2 (bars 9-17): a half-time beat and the first theme, the second picture a little busier, then
+// the run-up to the tunnel.
+void first_theme(Score& s) {
+  const std::vector<std::string> loop = {"Am", "F", "C", "G"};
+  const Groove soft{"x.......x.x.....", "........x.......", "..x...x...x...x.", 42, 30, 18};
+  const Groove more{"x.......x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", 44, 32, 18};
+  pads(s, 9, loop, 22);
+  bass_pump(s, 9, loop, 32);
+  drums(s, 9, 4, soft);
+  crash(s, at(9), 26);
+  s.melody(kLeadCh, at(9), Score::Voice{kLead, 34}, kDawnTheme);
+  // Bars 13-16: the second picture; arpeggios and a moving bass under the higher theme.
+  pads(s, 13, loop, 22);
+  bass_walk(s, 13, loop, "E", 32);
+  drums(s, 13, 4, more);
+  arps(s, 13, loop, 14, 4);
+  crash(s, at(13), 28);
+  s.melody(kLeadCh, at(13), Score::Voice{kLead, 36}, kDawnThemeHigh);
+  s.echo(kLeadCh, kEchoCh, at(9), at(17), 3, 40, 0xF0);
+  // Bar 17: the run-up on E while the picture fades: snare eighths, sixteenths, a roll, rising; the last
+  // sixteenth is held a moment longer, a breath before the drop.
+  pads(s, 17, {"E"}, 24);
+  bass_pump(s, 17, {"E"}, 38);
+  drums(s, 17, 1, Groove{"x...x...x...x...", "o.o.o.o.oooorrrr", "x.x.x.x.x.x.x.x.", 48, 40, 20});
+  crescendo(s, kSnareCh, at(17), 16, 16, 48);
+  arps(s, 17, {"E"}, 16, 2);
+  s.melody(kLeadCh, at(17), Score::Voice{kLead, 36}, "B4:2 D5:2 E5:2 G#5:2 B5v:6 ^:2");
+  hold_row(s, at(17, 15), 1);
+}
+
+// Scene 3 (bars 18-34): the tunnel. First four-on-the-floor under the octave bass, then a broken beat
+// with a walking bass and sixteenth arpeggios; the main theme twice.
 void tunnel(Score& s) {
   const std::vector<std::string> loop = {"Am", "G", "F", "E"};
-  for (int b = 24; b < 40; b += 4) {
+  for (int b = 18; b < 34; b += 4) {
     pads(s, b, loop, 18);
-    bass_pump(s, b, loop, 46);
-    arps(s, b, loop, 18, b < 32 ? 2 : 1);
+    arps(s, b, loop, 18, b < 26 ? 2 : 1);
   }
-  const Groove beat{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 56, 48, 26};
-  const Groove busy{"x...x...x...x.x.", "....x.......x...", "ooxoooxoooxoooxo", 56, 48, 26};
-  drums(s, 24, 7, beat);
-  drums(s, 31, 1, Groove{"x...x...x...x...", "....x.....x.xrrr", "o.x.o.x.o.x.o.x.", 56, 48, 26});
-  drums(s, 32, 7, busy);
-  drums(s, 39, 1, Groove{"x...x...x...x...", "....x...x.x.rrrr", "ooxoooxoooxoooxo", 56, 48, 26});
-  for (int b = 25; b < 40; b += 2) open_hat(s, at(b, 14), 22);
-  crash(s, at(24), 44);
-  crash(s, at(32), 44);
+  for (int b = 18; b < 26; b += 4) bass_pump(s, b, loop, 46);
+  bass_walk(s, 26, {"Am", "G", "F", "E", "Am", "G", "F", "E"}, "Am", 44);
+  const Groove floor{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 56, 48, 26};
+  const Groove broken{"x.....x...x..x..", "....x.......x..o", "xxoxxxoxxxoxxxox", 56, 48, 24};
+  drums(s, 18, 7, floor);
+  drums(s, 25, 1, Groove{"x...x...x...x...", "....x.....x.xrrr", "o.x.o.x.o.x.o.x.", 56, 48, 26});
+  drums(s, 26, 7, broken);
+  drums(s, 33, 1, Groove{"x.....x.x.x.x...", "....x...x.x.rrrr", "xxoxxxoxxxoxxxox", 56, 48, 24});
+  for (int b = 19; b < 34; b += 2) open_hat(s, at(b, 14), 22);
+  crash(s, at(18), 44);
+  crash(s, at(26), 44);
   const Score::Voice lead{kLead, 42};
-  s.melody(kLeadCh, at(24), lead, std::string(kTunnelTheme) + kTunnelEndA);
-  s.melody(kLeadCh, at(32), lead, std::string(kTunnelTheme) + kTunnelEndB);
-  s.echo(kLeadCh, kEchoCh, at(24), at(40), 3, 42, 0xC8);
+  s.melody(kLeadCh, at(18), lead, std::string(kTunnelTheme) + kTunnelEndA);
+  s.melody(kLeadCh, at(26), lead, std::string(kTunnelTheme) + kTunnelEndB);
+  s.echo(kLeadCh, kEchoCh, at(18), at(34), 3, 42, 0xF8);
   // The bell doubles the second time round, an octave up and quiet.
-  s.melody(kBellCh, at(32), Score::Voice{kBell, 18, 0x34, 0x20, 12}, kTunnelTheme);
+  s.melody(kBellCh, at(26), Score::Voice{kBell, 18, 0x34, 0x20, 12}, kTunnelTheme);
 }
 
-// Bars 40-41: the tunnel fades; the drums stop, the bass falls away, a fill leads into the groove.
+// Bar 34: the tunnel fades; the drums stop, the bass sinks under a falling bell, and the last beat is a
+// held silence before the groove.
 void tunnel_out(Score& s) {
-  crash(s, at(40), 40);
-  pads(s, 40, {"Am", "Dm"}, 24);
-  s.note(kBassCh, at(40), note_of("A2"), kBass, 46);
-  for (int r = 1; r < 12; ++r) s.effect(kBassCh, at(40, r), fx('2'), 0x08);  // the bass sinks
-  s.key_off(kBassCh, at(40, 12));
-  s.key_off(kLeadCh, at(40, 8));
-  s.note(kKickCh, at(40), note_of("C4"), kKick, 56);
-  s.drums(kSnareCh, at(41), kSnare, "........o.o.xxrr", 44, 26);
-  s.drums(kHatCh, at(41), kHatClosed, "x.x.x.x.x.x.x.x.", 22, 14);
+  crash(s, at(34), 40);
+  pads(s, 34, {"Am"}, 22);
+  s.note(kBassCh, at(34), note_of("A2"), kBass, 46);
+  for (int r = 1; r < 10; ++r) s.effect(kBassCh, at(34, r), fx('2'), 0x08);  // the bass sinks
+  s.key_off(kBassCh, at(34, 10));
+  s.key_off(kLeadCh, at(34, 4));
+  s.note(kKickCh, at(34), note_of("C4"), kKick, 56);
+  s.melody(kBellCh, at(34), Score::Voice{kBell, 26}, "E6:2 C6:2 A5:2 E5:2 D5:2 C5:2 ^:4");
+  s.drums(kSnareCh, at(34), kSnare, "........o.o.xx..", 40, 24);
+  pads_off(s, at(34, 12));
+  hold_row(s, at(34, 15), 2);
 }
 
-// Scenes 4 and 5: the groove. Swung hats, a dorian bass, chord arpeggios, the riff.
+// Scene 4 (bars 35-44): the groove under the sway: swung hats, a dorian bass, arpeggios, then the riff.
+// The sway ends on a hit on the and of three; the band stops and a riser carries the dark while the
+// flip-book loads.
 void groove(Score& s) {
   const std::vector<std::string> first = {"Am7", "D9", "Am7", "D9", "Fmaj7", "G6", "Am7", "E7"};
   const Groove g{"x.....x...x.....", "....x.......x..o", "xoxoxoxoxoxoxoxo", 54, 44, 22};
-  // Bars 42-49: the sway. Four bars of groove, then the riff comes in.
-  pads(s, 42, first, 18);
-  bass_groove(s, 42, first, 44);
-  drums(s, 42, 8, g);
-  swing_hats(s, 42, 8);
-  arps(s, 46, {"Fmaj7", "G6", "Am7", "E7"}, 14, 4);
-  crash(s, at(42), 36);
+  pads(s, 35, first, 18);
+  bass_groove(s, 35, first, 44);
+  drums(s, 35, 8, g);
+  swing_hats(s, 35, 8);
+  arps(s, 35, first, 14, 4);
+  crash(s, at(35), 36);
   const Score::Voice lead{kLead, 36};
-  s.melody(kLeadCh, at(46), lead, "E5:4 C5:2 A4:2 C5:4 E5:4 D5:4 B4:2 G4:2 B4:2 D5:2 E5:4 "
-                                  "C5:2 D5:2 E5:4 A5:4 G5:4 G#5v:8 E5:2 D5:2 B4:4 A4v:12 ^:4");
-  s.echo(kLeadCh, kEchoCh, at(46), at(51), 3, 40, 0xC0);
-  // Bars 50-51: the break while the screen is dark and the flip-book loads: drums out, the bass alone
-  // under the last note of the riff, a fill at the end.
-  pads(s, 50, {"Am7", "D9"}, 20);
-  s.note(kBassCh, at(50), note_of("A2"), kBass, 46);
-  s.note(kBassCh, at(50, 10), note_of("A3"), kBass, 36);
-  s.note(kBassCh, at(51), note_of("D3"), kBass, 46);
-  s.note(kBassCh, at(51, 8), note_of("D2"), kBass, 40);
-  s.drums(kHatCh, at(50), kHatClosed, "x...x...x...x...x...x...x...x...", 20, 12);
-  s.drums(kSnareCh, at(51), kSnare, "............oorr", 44, 28);
-  arps(s, 50, {"Am7", "D9"}, 12, 4);
-  // Bars 52-62: the flip-book. The groove comes back with the riff and its tail.
+  s.melody(kLeadCh, at(39), lead, "E5:4 C5:2 A4:2 C5:4 E5:4 D5:4 B4:2 G4:2 B4:2 D5:2 E5:4 "
+                                  "C5:2 D5:2 E5:4 A5:4 G5:4 G#5v:8 E5:2 D5:2 B4:4");
+  s.echo(kLeadCh, kEchoCh, at(35), at(43), 3, 40, 0xF8);
+  // Bar 43: the groove to the hit on row 10, then nothing but a bass note and the arpeggio.
+  pads(s, 43, {"Am7"}, 18);
+  bass_groove(s, 43, {"Am7"}, 44);
+  s.drums(kKickCh, at(43), kKick, "x.....x...x.....", 54, 40);
+  s.drums(kSnareCh, at(43), kSnare, "....x.....x.....", 44, 30);
+  s.drums(kHatCh, at(43), kHatClosed, "xoxoxoxoxox.....", 22, 12);
+  s.melody(kLeadCh, at(43), lead, "A4v:10 ^:6");
+  crash(s, at(43, 10), 36);
+  stop_all(s, at(43, 11), 21);
+  s.note(kBassCh, at(43, 12), note_of("A2"), kBass, 40);
+  // Bar 44: the riser: the arpeggio climbs the chord over a snare roll that grows, into the flip-book.
+  s.melody(kArpCh, at(43, 12), Score::Voice{kArp, 14}, "A4:2 C5:2");
+  s.melody(kArpCh, at(44), Score::Voice{kArp, 16},
+           "E5:2 A5:2 C6:2 E6:2 D5:2 F#5:2 A5:2 C6:2 E5:2 G#5:2 B5:2 D6:2 E5:1 G#5:1 B5:1 E6:1 G#6:1 B6:1 E7:2");
+  crescendo(s, kArpCh, at(44), 16, 12, 30);
+  s.drums(kSnareCh, at(44), kSnare, "o...o...o.o.rrrr", 20, 20);
+  crescendo(s, kSnareCh, at(44), 16, 12, 40);
+  s.note(kBassCh, at(44, 8), note_of("E2"), kBass, 40);
+}
+
+// Scene 5 (bars 45-59): the flip-book, long enough for its whole sequence: the groove with the riff and
+// its tail, then a lighter stretch with bells, and a fill that stops dead with the pictures.
+void flipbook(Score& s) {
+  const std::vector<std::string> first = {"Am7", "D9", "Am7", "D9", "Fmaj7", "G6", "Am7", "E7"};
   const std::vector<std::string> tail = {"Fmaj7", "G6", "E7"};
-  pads(s, 52, first, 20);
-  pads(s, 60, tail, 20);
-  bass_groove(s, 52, first, 46);
-  bass_groove(s, 60, tail, 46);
-  drums(s, 52, 11, g);
-  swing_hats(s, 52, 11);
-  for (int b = 53; b < 63; b += 2) open_hat(s, at(b, 14), 20);
-  arps(s, 52, first, 16, 2);
-  arps(s, 60, tail, 16, 2);
-  crash(s, at(52), 40);
-  crash(s, at(60), 36);
-  s.melody(kLeadCh, at(52), Score::Voice{kLead, 40}, std::string(kGrooveRiff) + " " + kGrooveTail);
-  s.echo(kLeadCh, kEchoCh, at(52), at(63), 3, 40, 0xC0);
-  // Bar 63: the flip-book stops on a fill over E7.
-  pads(s, 63, {"E7"}, 22);
-  s.note(kBassCh, at(63), note_of("E2"), kBass, 46);
-  s.drums(kKickCh, at(63), kKick, "x.....x.x.......", 54, 40);
-  s.drums(kSnareCh, at(63), kSnare, "....x..ox.o.xxrr", 46, 28);
-  s.key_off(kLeadCh, at(63, 4));
+  const std::vector<std::string> light = {"Am7", "D9", "Esus4"};
+  const Groove g{"x.....x...x.....", "....x.......x..o", "xoxoxoxoxoxoxoxo", 54, 44, 22};
+  pads(s, 45, first, 20);
+  pads(s, 53, tail, 20);
+  pads(s, 56, light, 18);
+  bass_groove(s, 45, first, 46);
+  bass_groove(s, 53, tail, 46);
+  bass_walk(s, 56, light, "E", 40);
+  drums(s, 45, 11, g);
+  swing_hats(s, 45, 11);
+  drums(s, 56, 3, Groove{"x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", 50, 40, 20});
+  for (int b = 46; b < 56; b += 2) open_hat(s, at(b, 14), 20);
+  arps(s, 45, first, 16, 2);
+  arps(s, 53, tail, 16, 2);
+  crash(s, at(45), 40);
+  crash(s, at(53), 36);
+  s.melody(kLeadCh, at(45), Score::Voice{kLead, 40}, std::string(kGrooveRiff) + " " + kGrooveTail);
+  s.echo(kLeadCh, kEchoCh, at(45), at(56), 3, 40, 0xF8);
+  // Bars 56-58: the bells take the riff up an octave over a half-time beat; the lead answers.
+  s.melody(kBellCh, at(56), Score::Voice{kBell, 28},
+           "-:2 A5:2 C6:2 D6:2 E6:3 G6:1 E6:2 D6:2 F#6v:6 E6:2 D6:2 C6:2 A5:4 E6:4 B5:4 G#5:4 E5:4");
+  s.echo(kBellCh, kEchoCh, at(56), at(59), 3, 45, 0xF0);
+  s.key_off(kLeadCh, at(56));
+  s.melody(kLeadCh, at(57), Score::Voice{kLead, 30}, "-:8 D5:4 C5:4 B4v:12 G#4:4");
+  // Bar 59: a fill over E7 that stops on row 6, with the last picture; a low bass glide and a soft lead
+  // pickup are all that sound until scene 6's hit.
+  pads(s, 59, {"E7"}, 18);
+  s.drums(kKickCh, at(59), kKick, "x.....x.........", 56, 40);
+  s.drums(kSnareCh, at(59), kSnare, "..o.xxx.........", 48, 30);
+  s.note(kBassCh, at(59), note_of("E2"), kBass, 46);
+  s.note(kSnareCh, at(59, 6), note_of("C4"), kSnare, 48);
+  stop_all(s, at(59, 7), 9);
+  s.note(kBassCh, at(59, 8), note_of("E2"), kBass, 16);
+  s.effect(kBassCh, at(59, 10), fx('1'), 0x04);
+  s.melody(kLeadCh, at(59, 10), Score::Voice{kLead, 14}, "G#4:2 B4:2 D5:2");
 }
 
-// Scene 6: the picture, the dark, then the fire and its six banners, each adding a layer.
+// Scene 6 (bars 60-86): the picture on a hit, its fade, then the fire and its six banners, each adding
+// a layer; half-time, then four-on-the-floor, a broken beat, four-on-the-floor again, the run-up and a
+// stop on the last banner.
 void fire(Score& s) {
-  // Bars 64-65: the picture appears on a hit.
-  crash(s, at(64), 44);
-  s.note(kKickCh, at(64), note_of("C4"), kKick, 58);
-  s.note(kBassCh, at(64), note_of("A1"), kBass, 50);
-  pads(s, 64, {"Am", "Am", "F", "F"}, 26);
-  s.note(kBellCh, at(64), note_of("A5"), kBell, 30);
-  s.note(kBellCh, at(65), note_of("E5"), kBell, 24);
-  s.note(kBellCh, at(65, 8), note_of("C5"), kBell, 20);
-  s.echo(kBellCh, kEchoCh, at(64), at(66), 3, 45, 0xC0);
-  // Bars 66-67: the picture fades; a hat ticks.
-  s.drums(kHatCh, at(66), kHatClosed, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.", 18, 10);
-  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(66, 2), 30, 26, 12, 4);
-  // Bars 68-69: F and G under the header; from bar 70 Am F C G, the banners every two bars.
+  // Bars 60-62: the picture appears on a hit and a held chord; a hat ticks while it fades.
+  crash(s, at(60), 44);
+  s.note(kKickCh, at(60), note_of("C4"), kKick, 58);
+  s.note(kBassCh, at(60), note_of("A1"), kBass, 50);
+  pads(s, 60, {"Am", "Am", "F"}, 24);
+  s.melody(kBellCh, at(60), Score::Voice{kBell, 28}, "A5:8 E5:8 C5:8 E5:8 F5:8 A5:8");
+  s.echo(kBellCh, kEchoCh, at(60), at(63), 3, 45, 0xF0);
+  s.drums(kHatCh, at(61), kHatClosed, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.", 18, 10);
+  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(62, 4), 12, 24, 12, 4);
+  // Bars 63-64: F and G under the header.
   const std::vector<std::string> loop = {"Am", "F", "C", "G"};
-  const int end = 90;
-  pads(s, 68, {"F", "G"}, 22);
-  for (int b = 70; b < end; b += 4) pads(s, b, progression(loop, 70, b, 4), 22);
-  for (int b = 70; b < end; b += 4) bass_pump(s, b, progression(loop, 70, b, 4), 44);
-  drums(s, 68, 2, Groove{"x...x...x...x...", "", "..x...x...x...x.", 46, 0, 18});
-  drums(s, 70, 4, Groove{"x...x...x...x...", "", "..x...x...x...x.", 52, 0, 20});
-  drums(s, 74, 4, Groove{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 54, 44, 22});
-  drums(s, 78, 4, Groove{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 56, 46, 24});
-  drums(s, 82, 4, Groove{"x...x...x...x...", "....x.......x..o", "ooxoooxoooxoooxo", 56, 48, 26});
-  drums(s, 86, 4, Groove{"x...x...x...x.x.", "....x..o....x.oo", "ooxoooxoooxoooxo", 58, 48, 28});
-  for (int b = 87; b < end; b += 2) open_hat(s, at(b, 14), 24);
-  for (int b = 78; b < end; b += 4) arps(s, b, progression(loop, 70, b, 4), 16, b < 86 ? 2 : 1);
-  for (int b = 70; b < end; b += 4) crash(s, at(b), 38);
-  const Score::Voice lead{kLead, 40};
-  s.melody(kLeadCh, at(82), lead, kDawnTheme);
-  s.melody(kLeadCh, at(86), Score::Voice{kLead, 42}, kDawnThemeHigh);
-  s.echo(kLeadCh, kEchoCh, at(82), at(90), 3, 42, 0xC0);
-  s.melody(kBellCh, at(86), Score::Voice{kBell, 16, 0x34, 0x20, 12}, kDawnTheme);
-  // Bars 90-91: the last banner and the run-up: F and G, snare eighths, sixteenths, then rolls, rising.
-  pads(s, 90, {"F", "G"}, 26);
-  bass_pump(s, 90, {"F", "G"}, 48);
-  s.drums(kKickCh, at(90), kKick, "x...x...x...x...x...x...x...x.x.", 58, 44);
-  s.drums(kSnareCh, at(90), kSnare, "x.x.x.x.x.x.x.x.xxxxxxxxrrrrrrrr", 30, 30);
-  crescendo(s, kSnareCh, at(90), 32, 20, 54);
-  s.drums(kHatCh, at(90), kHatClosed, "x.x.x.x.x.x.x.x.xxxxxxxxxxxxxxxx", 24, 24);
-  arps(s, 90, {"F", "G"}, 18, 1);
-  s.melody(kLeadCh, at(90), lead, "C5v:16 D5:8 E5:4 F5:2 G5:2");
+  pads(s, 63, {"F", "G"}, 22);
+  bass_long(s, 63, {"F", "G"}, 40);
+  drums(s, 63, 2, Groove{"x.......x.......", "", "..x...x...x...x.", 44, 0, 18});
+  s.melody(kBellCh, at(63), Score::Voice{kBell, 24}, "C6:4 A5:4 F5:4 A5:4 B5:4 G5:4 D5:4 G5:4");
+  // Bars 65-84: the banners every two bars, the layers every four.
+  const int end = 85;
+  for (int b = 65; b < end; b += 4) pads(s, b, progression(loop, 65, b, 4), 22);
+  for (int b = 65; b < end; b += 4) crash(s, at(b), 38);
+  // 65-68: half time, a long bass, the bells.
+  bass_long(s, 65, loop, 42);
+  drums(s, 65, 4, Groove{"x.......x.......", "........x.......", "..x...x...x...x.", 48, 40, 18});
+  bell_arp(s, 65, loop, 24);
+  s.echo(kBellCh, kEchoCh, at(65), at(69), 3, 40, 0xF0);
+  // 69-76: four on the floor, the octave bass, arpeggios, then the lead's first theme.
+  bass_pump(s, 69, loop, 44);
+  bass_pump(s, 73, loop, 46);
+  drums(s, 69, 4, Groove{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 54, 44, 22});
+  drums(s, 73, 4, Groove{"x...x...x...x...", "....x.......x..o", "ooxoooxoooxoooxo", 56, 46, 24});
+  arps(s, 69, loop, 16, 2);
+  arps(s, 73, loop, 16, 2);
+  s.melody(kLeadCh, at(73), Score::Voice{kLead, 40}, kDawnTheme);
+  // 77-80: a broken beat and a walking bass; the higher theme, the bell above it.
+  bass_walk(s, 77, loop, "Am", 44);
+  drums(s, 77, 4, Groove{"x.....x...x..x..", "....x.......x..o", "xxoxxxoxxxoxxxox", 56, 46, 24});
+  arps(s, 77, loop, 16, 1);
+  s.melody(kLeadCh, at(77), Score::Voice{kLead, 42}, kDawnThemeHigh);
+  s.melody(kBellCh, at(77), Score::Voice{kBell, 16, 0x34, 0x20, 12}, kDawnTheme);
+  // 81-84: four on the floor again, the tunnel's theme over it.
+  bass_pump(s, 81, loop, 46);
+  drums(s, 81, 4, Groove{"x...x...x...x.x.", "....x..o....x.oo", "ooxoooxoooxoooxo", 58, 48, 28});
+  for (int b = 82; b < end; b += 2) open_hat(s, at(b, 14), 24);
+  arps(s, 81, loop, 16, 1);
+  s.melody(kLeadCh, at(81), Score::Voice{kLead, 42}, "E5:4 A5:4 G5:2 E5:2 D5:2 E5:2 D5:4 B4:4 G4:2 A4:2 B4:2 D5:2 "
+                                                      "C5:4 A4:2 C5:2 F5:4 E5:2 C5:2 D5:4 G5:4 B5:4 D6:4");
+  s.echo(kLeadCh, kEchoCh, at(73), at(85), 3, 42, 0xF8);
+  // Bars 85-86: the last banner and the run-up on F and G, rolls rising; on row 8 of bar 86 the fire
+  // stops and so does the band: a hit, and the lead alone runs up into the anthem.
+  pads(s, 85, {"F", "G"}, 26);
+  bass_pump(s, 85, {"F", "G"}, 48);
+  s.drums(kKickCh, at(85), kKick, "x...x...x...x...x...x...x.......", 58, 44);
+  s.drums(kSnareCh, at(85), kSnare, "x.x.x.x.xxxxxxxxrrrrrrrr........", 30, 30);
+  crescendo(s, kSnareCh, at(85), 24, 20, 54);
+  s.drums(kHatCh, at(85), kHatClosed, "x.x.x.x.x.x.x.x.xxxxxxxx........", 24, 24);
+  arps(s, 85, {"F", "G"}, 18, 1);
+  s.melody(kLeadCh, at(85), Score::Voice{kLead, 40}, "C5v:16 D5:4 E5:4");
+  s.note(kKickCh, at(86, 8), note_of("C4"), kKick, 58);
+  s.note(kSnareCh, at(86, 8), note_of("C4"), kSnare, 50);
+  stop_all(s, at(86, 9), 7);
+  s.melody(kLeadCh, at(86, 10), Score::Voice{kLead, 24}, "G4:2 B4:2 D5:2");
 }
 
-// Scene 7: the resolution in C major, then a farewell that ends on A major.
+// Scene 7 (bars 87-101): the resolution in C major, a second picture in half time, then the farewell
+// that ends on A major and dies away under the last fade.
 void resolution(Score& s) {
   const std::vector<std::string> loop = {"C", "G", "Am", "F"};
-  // Bars 92-97: the white flash on the downbeat, the full band, the anthem.
-  crash(s, at(92), 48);
-  for (int b = 92; b < 102; b += 4) {
-    const int n = b + 4 <= 102 ? 4 : 2;
-    const std::vector<std::string> chords(loop.begin(), loop.begin() + n);
-    pads(s, b, chords, 22);
-    arps(s, b, chords, 16, b < 96 ? 1 : 2);
-  }
-  for (int b = 92; b < 98; b += 4) bass_pump(s, b, b + 4 <= 98 ? loop : std::vector<std::string>{"C", "G"}, 46);
-  drums(s, 92, 6, Groove{"x...x...x...x...", "....x.......x...", "ooxoooxoooxoooxo", 56, 48, 26});
-  for (int b = 93; b < 98; b += 2) open_hat(s, at(b, 14), 24);
-  const Score::Voice lead{kLead, 42};
-  s.melody(kLeadCh, at(92), lead, kAnthem);
-  s.echo(kLeadCh, kEchoCh, at(92), at(102), 3, 42, 0xC0);
-  // Bars 98-101: the second picture: half-time, the bell answers the lead.
-  crash(s, at(98), 36);
-  bass_long(s, 98, {"Am", "F", "C", "G"}, 44);
-  drums(s, 98, 4, Groove{"x.........x.....", "........x.......", "..x...x...x...x.", 52, 44, 22});
-  s.melody(kLeadCh, at(98), Score::Voice{kLead, 38}, kAnthemLate);
-  bell_arp(s, 98, {"Am", "F", "C", "G"}, 18);
-  // Bars 102-103: a breath on A minor, bells alone over the pad.
-  pads(s, 102, {"Am", "Am"}, 22);
-  bell_arp(s, 102, {"Am", "Am"}, 26);
-  s.key_off(kLeadCh, at(102));
-  s.echo(kBellCh, kEchoCh, at(102), at(104), 3, 40, 0xC0);
-  // Bars 104-107: "The End": the farewell over F G E A.
+  // Bars 87-92: the white flash on the downbeat, the full band, the anthem.
+  crash(s, at(87), 48);
+  pads(s, 87, loop, 22);
+  pads(s, 91, {"C", "G"}, 22);
+  arps(s, 87, loop, 16, 1);
+  arps(s, 91, {"C", "G"}, 16, 2);
+  bass_pump(s, 87, loop, 46);
+  bass_walk(s, 91, {"C", "G"}, "Am", 44);
+  drums(s, 87, 5, Groove{"x...x...x...x...", "....x.......x...", "ooxoooxoooxoooxo", 56, 48, 26});
+  drums(s, 92, 1, Groove{"x.........x.....", "....x...x.x.xxrr", "ooxoooxoooxo....", 54, 44, 24});
+  for (int b = 88; b < 92; b += 2) open_hat(s, at(b, 14), 24);
+  s.melody(kLeadCh, at(87), Score::Voice{kLead, 42}, kAnthem);
+  s.echo(kLeadCh, kEchoCh, at(87), at(97), 3, 42, 0xF8);
+  // Bars 93-96: the second picture: half-time, the bells answer the lead.
+  crash(s, at(93), 36);
+  pads(s, 93, {"Am", "F", "C", "G"}, 20);
+  bass_long(s, 93, {"Am", "F", "C", "G"}, 42);
+  drums(s, 93, 4, Groove{"x.........x.....", "........x.......", "..x...x...x...x.", 50, 42, 20});
+  s.melody(kLeadCh, at(93), Score::Voice{kLead, 36}, kAnthemLate);
+  bell_arp(s, 93, {"Am", "F", "C", "G"}, 18);
+  // Bars 97-100: "The End": the farewell over F, G, E and A major, softer bar by bar.
   const std::vector<std::string> last = {"F", "G", "E", "A"};
-  pads(s, 104, last, 24);
-  bass_long(s, 104, last, 40);
-  bell_arp(s, 104, last, 20);
-  s.melody(kLeadCh, at(104), Score::Voice{kLead, 38}, kFarewell);
-  s.echo(kLeadCh, kEchoCh, at(104), at(110), 3, 40, 0xC0);
-  drums(s, 104, 3, Groove{"x...............", "", "..x...x...x...x.", 44, 0, 16});
-  // Bars 108-109: the last chord rings and fades while the tempo slows; then the song goes round.
-  crash(s, at(108), 34);
-  s.note(kBellCh, at(108), note_of("A5"), kBell, 28);
-  s.note(kBellCh, at(108, 4), note_of("C#6"), kBell, 22);
-  s.note(kBellCh, at(108, 8), note_of("E6"), kBell, 18);
-  s.note(kBassCh, at(108), note_of("A1"), kBass, 44);
-  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(108, 2), 30, 24, 4);
-  s.effect(kKickCh, at(109), fx('F'), 112);
-  s.effect(kKickCh, at(109, 8), fx('F'), 100);
-  pads_off(s, at(109, 12));
-  s.key_off(kBassCh, at(109, 12));
-  s.effect(kKickCh, at(109, 15), fx('F'), 125);  // the tempo comes back for the loop
+  pads(s, 97, last, 22);
+  bass_long(s, 97, last, 36);
+  bell_arp(s, 97, {"F", "G", "E"}, 18);
+  s.melody(kLeadCh, at(97), Score::Voice{kLead, 34}, kFarewell);
+  s.echo(kLeadCh, kEchoCh, at(97), at(101), 3, 40, 0xF0);
+  drums(s, 97, 3, Groove{"x...............", "", "..x...x...x...x.", 40, 0, 14});
+  // Bar 100: the last chord, a rising bell arpeggio over it, all of it dying away by the end of the bar,
+  // while the picture is still shown; the closing fade runs over silence.
+  s.note(kBellCh, at(100), note_of("A5"), kBell, 24);
+  s.note(kBellCh, at(100, 4), note_of("C#6"), kBell, 20);
+  s.note(kBellCh, at(100, 8), note_of("E6"), kBell, 16);
+  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(100, 2), 14, 22, 0);
+  ramp(s, kBassCh, at(100, 2), 14, 36, 0);
+  ramp(s, kBellCh, at(100, 10), 4, 16, 0);
+  // Then silence at once: nothing is left to fade under the picture's last fade.
+  stop_all(s, at(100, 14), 2 * kRowsPerBar - 14);
+  for (int c = kBassCh; c < kFxCh; ++c) s.at(at(100, 14), c).volume = vol(0);
 }
 
 // The mixing desk: every volume on a channel scaled, so the parts can be written at their own levels
@@ -470,29 +559,42 @@ void mix(Score& s, int channel, int percent) {
   }
 }
 
+// Dynamics between the sections: every note's volume in bars [from, to) scaled, so that the dawn, the
+// breaks and the farewell are soft and the tunnel and the fire's end are loud.
+void section_gain(Score& s, int from, int to, int percent) {
+  for (int r = at(from); r < at(to); ++r)
+    for (int c = 0; c < s.channels(); ++c) {
+      xm::Cell& cell = s.at(r, c);
+      if (cell.volume >= 0x10 && cell.volume <= 0x50) cell.volume = vol((cell.volume - 0x10) * percent / 100);
+    }
+}
+
 }  // namespace
 
 const std::vector<Section>& sections() {
   static const std::vector<Section> list = {
-      {0, "intro", "a pad swells out of silence (scene 1 waits in black)"},
-      {2, "dawn", "pad and echoing bells; the bass enters with the white flash (scene 1)"},
-      {12, "first theme", "a half-time beat and the lead's first theme (scene 2)"},
-      {22, "run-up", "snare eighths, sixteenths and a roll on F and E (scene 2 fades out)"},
-      {24, "tunnel", "four-on-the-floor, octave bass, arpeggios, the main theme twice (scene 3)"},
-      {40, "tunnel out", "the drums stop and the bass sinks while the tunnel fades"},
-      {42, "groove", "swung hats, a dorian bass, the riff (scene 4, the sway)"},
-      {50, "break", "drums out, the bass alone, while the screen is dark"},
-      {52, "flip-book groove", "the groove with the full riff and arpeggios (scene 5)"},
-      {63, "fill", "the flip-book stops on a fill"},
-      {64, "picture", "a hit and a held chord (scene 6's picture)"},
-      {66, "dark", "a ticking hat while the picture fades"},
-      {68, "fire", "the build-up: each banner adds bass, snare, arpeggios, the lead (scene 6)"},
-      {90, "run-up", "snare rolls rising into the climax"},
-      {92, "resolution", "the anthem in C major on the white flash (scene 7)"},
-      {98, "second picture", "half-time, the bell answers the lead"},
-      {102, "breath", "bells alone on A minor"},
-      {104, "farewell", "the farewell over F, G, E, A major (\"The End\")"},
-      {108, "coda", "the last chord fades while the tempo slows; the song goes round to the tunnel"},
+      {0, "dawn", "a pad swell and echoing bells; the bass and a slow lead with the white flash (scene 1)"},
+      {8, "fade", "the bells fall over F, a snare pickup (scene 1 fades out)"},
+      {9, "first theme", "a half-time beat and the lead's first theme (scene 2)"},
+      {13, "second theme", "the theme higher, arpeggios and a walking bass (scene 2's second picture)"},
+      {17, "run-up", "snare eighths, sixteenths and a roll on E, a held breath (scene 2 fades out)"},
+      {18, "tunnel", "four-on-the-floor, octave bass, eighth arpeggios, the main theme (scene 3)"},
+      {26, "tunnel, broken", "a broken beat, a walking bass, sixteenth arpeggios, the theme with the bell"},
+      {34, "tunnel out", "the drums stop, the bass sinks under a falling bell, a held silence"},
+      {35, "groove", "swung hats, a dorian bass, arpeggios, then the riff (scene 4, the sway)"},
+      {43, "break", "a hit with the sway's end, then the bass and a climbing arpeggio over a growing roll"},
+      {45, "flip-book groove", "the groove with the whole riff and its tail (scene 5)"},
+      {56, "bells", "half time, the bells take the riff up an octave, the lead answers"},
+      {59, "stop", "a fill that stops with the pictures; a low bass and a soft pickup"},
+      {60, "picture", "a hit, a held chord and bells (scene 6's picture)"},
+      {63, "header", "F and G under the header, the bells"},
+      {65, "fire", "the banners: half time and bells, four-on-the-floor and the first theme, a broken beat "
+                   "and the higher theme, four-on-the-floor and the tunnel's theme"},
+      {85, "run-up", "snare rolls rising on F and G; a stop with the fire, the lead alone"},
+      {87, "resolution", "the anthem in C major on the white flash (scene 7)"},
+      {93, "second picture", "half time, the bells answer the lead"},
+      {97, "farewell", "the farewell over F, G, E and A major (\"The End\"), dying away in bar 100"},
+      {101, "coda", "silence under the last fade; the song goes round to the tunnel"},
   };
   return list;
 }
@@ -500,15 +602,25 @@ const std::vector<Section>& sections() {
 xm::Module compose() {
   Score s(kChannels, kBars);
   dawn(s);
+  first_theme(s);
   tunnel(s);
   tunnel_out(s);
   groove(s);
+  flipbook(s);
   fire(s);
   resolution(s);
   mix(s, kSnareCh, 140);
   mix(s, kHatCh, 150);
   mix(s, kLeadCh, 110);
   mix(s, kBassCh, 66);  // the bass carries most of the energy: this sits it under the kick and the lead
+  section_gain(s, 0, 9, 60);
+  section_gain(s, 9, 17, 75);
+  section_gain(s, 35, 45, 85);
+  section_gain(s, 56, 59, 80);
+  section_gain(s, 60, 69, 70);
+  section_gain(s, 69, 77, 85);
+  section_gain(s, 93, 97, 75);
+  section_gain(s, 97, kBars, 60);
   for (const Mark& m : kMarks) s.effect(kFxCh, at(m.bar, m.row), xm::kEffectSync, static_cast<std::uint8_t>(m.value));
 
   xm::Module m;
@@ -524,7 +636,7 @@ xm::Module compose() {
   // After the coda the song goes on at the tunnel, the tune's main part.
   int restart = 0, bar = 0;
   for (std::size_t i = 0; i < m.patterns.size(); ++i) {
-    if (bar == 24) restart = static_cast<int>(i);
+    if (bar == 18) restart = static_cast<int>(i);
     bar += m.patterns[i].rows / kRowsPerBar;
   }
   m.restart = restart;

@@ -11,6 +11,21 @@ namespace tune {
 
 constexpr int kChannels = 12;
 
+// Channels, left to right as a tracker shows them.
+enum Channel : int {
+  kKickCh = 0,
+  kSnareCh,
+  kHatCh,
+  kBassCh,
+  kPadCh,  // three pad voices: kPadCh .. kPadCh + 2
+  kLeadCh = kPadCh + 3,
+  kEchoCh,
+  kArpCh,
+  kBellCh,
+  kFxCh,  // the crash, and the synchronisation marks
+};
+static_assert(kFxCh + 1 == kChannels);
+
 struct Section {
   int bar;            // the first bar (16 rows, 1.92 s at the tune's tempo)
   const char* name;
@@ -19,7 +34,7 @@ struct Section {
 
 // The sections in order; each ends where the next begins. The last ends at kBars.
 const std::vector<Section>& sections();
-constexpr int kBars = 110;
+constexpr int kBars = 102;
 
 // Composes the tune: the same module, to the byte, on every run.
 xm::Module compose();

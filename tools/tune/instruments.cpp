@@ -138,7 +138,7 @@ xm::Instrument hat(bool open) {
   }
   store(s, w, 0.9);
   tune_sample(s, kRate, kMiddleC);
-  s.panning = 0x98;  // a little right, as the drummer's hi-hat
+  s.panning = 0xD8;  // right, as the drummer's hi-hat
   ins.samples.push_back(s);
   return ins;
 }
@@ -159,6 +159,7 @@ xm::Instrument crash() {
   }
   store(s, w, 0.85);
   tune_sample(s, kRate, kMiddleC);
+  s.panning = 0xB0;  // the crash cymbal, right of the kit's centre
   ins.samples.push_back(s);
   return ins;
 }
@@ -254,6 +255,7 @@ xm::Instrument lead() {
     s.loop_start = 0;
     s.loop_length = static_cast<std::uint32_t>(n);
     tune_sample(s, kRate, 263.0);
+    s.panning = 0x58;  // left of centre: its echo answers from the right
     ins.samples.push_back(s);
   }
   for (int i = 60; i < 96; ++i) ins.sample_map[i] = 1;  // C-5 and up
@@ -286,7 +288,7 @@ xm::Instrument bell() {
   for (int i = 0; i < n; ++i) w[i] *= std::fmin(1.0, (i / kRate) / 0.002);
   store(s, w, 0.9);
   tune_sample(s, kRate, hz);
-  s.panning = 0x60;  // left of centre; its echo answers from the right
+  s.panning = 0x28;  // left; its echo answers from the right
   ins.samples.push_back(s);
   envelope(ins, {{0, 64}, {40, 40}, {120, 0}}, -1, 2000);
   return ins;
@@ -306,7 +308,7 @@ xm::Instrument arp() {
   s.loop = xm::Loop::forward;
   s.loop_start = 0;
   s.loop_length = static_cast<std::uint32_t>(period);
-  s.panning = 0x58;  // the arpeggios sit left, the echo right
+  s.panning = 0x20;  // the arpeggios sit left, the echo right
   tune_sample(s, kRate, hz);
   ins.samples.push_back(s);
   envelope(ins, {{0, 64}, {4, 40}, {16, 18}, {40, 0}}, -1, 3000);

@@ -54,6 +54,10 @@ Timeline walk(const xm::Module& m) {
       out.first_pass_seconds = t;
     }
     if (++seen > 2) break;
+    if (first_pass && row == 0) {
+      if (out.order_seconds.size() <= static_cast<std::size_t>(order)) out.order_seconds.resize(order + 1, -1.0);
+      if (out.order_seconds[order] < 0) out.order_seconds[order] = t;
+    }
 
     // A row's effects take effect on its first tick, channel by channel; for one kind of effect the
     // highest channel wins, as in the player.
@@ -107,23 +111,32 @@ const std::vector<ShowWait>& show_waits() {
   const double fire_pass = frame + copy;
   const double flash = fire_pass + fade(8) + copy;
 
+  // What the viewer sees change in a phase, at the least: a fade of n steps shows for n frames.
+  auto seen = [&](int n) { return n * frame; };
+  using enum Screen;
   static const std::vector<ShowWait> waits = {
-      {1, -1, load(1), "scene 1's loading"},
+      {1, -1, load(1), "scene 1's loading", black, 0, 0},
       {2, 1, dac + copy + fade(64), "scene 1's fade-in of 64 frames"},
       {3, 2, dac + copy + fade(16), "scene 1's white flash, 16 frames"},
-      {4, 3, fade(64) + load(2), "scene 1's fade-out of 64 frames and scene 2's loading"},
+      {4, 3, fade(64) + load(2), "scene 1's fade-out of 64 frames and scene 2's loading", black, seen(64), 0},
       {5, 4, dac + copy + fade(64), "scene 2's first fade-in of 64 frames"},
-      {6, 5, fade(64), "scene 2's first fade-out of 64 frames"},
+      {6, 5, fade(64), "scene 2's first fade-out of 64 frames", black, seen(64), 0},
       {7, 6, copy + fade(32), "scene 2's second fade-in of 32 frames"},
-      {9, 7, fade(64) + load(3) + copy + dac, "scene 2's last fade-out and scene 3's loading"},
+      // Scene 3 clears the screen to its dark red as soon as its file is in, and draws its first frame
+      // at the first retrace after the mark.
+      {9, 7, fade(64) + load(3) + copy + dac, "scene 2's last fade-out and scene 3's loading", dark_red, seen(64),
+       frame},
       {18, 9, frame + copy, "the tunnel's first frame"},
-      {20, 18, frame + copy + 64 * (frame + copy) + copy + load(4), "the tunnel's closing fade of 64 frames and scene 4's loading"},
+      {20, 18, frame + copy + 64 * (frame + copy) + copy + load(4),
+       "the tunnel's closing fade of 64 frames and scene 4's loading", black, seen(64), 0},
       {22, 20, dac + copy, "the sway's first frame"},
-      {23, 22, copy + copy + load(5), "the sway's last frame and scene 5's loading"},
+      // The flip-book's first image comes 8 frames after its mark.
+      {23, 22, copy + copy + load(5), "the sway's last frame and scene 5's loading", black, 0, 8 * frame},
       {32, 23, dac + 8 * frame + copy, "the flip-book's first 8 frames"},
-      {33, 32, 8 * frame + copy + load(6), "the flip-book's last 8 frames and scene 6's loading"},
+      // The last image may be the one on screen when the mark comes: the hold runs from the mark.
+      {33, 32, 8 * frame + copy + load(6), "the flip-book's last 8 frames and scene 6's loading", still, 0, 0},
       {34, 33, copy + copy + dac, "scene 6's picture"},
-      {35, 34, fade(64) + copy, "scene 6's fade-out of 64 frames"},
+      {35, 34, fade(64) + copy, "scene 6's fade-out of 64 frames", black, seen(64), frame},
       {36, 35, dac + fire_pass, "the fire's first pass"},
       {38, 36, flash, "banner 1's flash of 8 frames"},
       {40, 38, flash, "banner 2's flash of 8 frames"},
@@ -131,15 +144,46 @@ const std::vector<ShowWait>& show_waits() {
       {50, 48, flash, "banner 4's flash of 8 frames"},
       {52, 50, flash, "banner 5's flash of 8 frames"},
       {53, 52, flash, "banner 6's flash of 8 frames"},
-      {54, 53, fire_pass + load(7), "the fire's last pass and scene 7's loading"},
+      {54, 53, fire_pass + load(7), "the fire's last pass and scene 7's loading", still, 0, 0},
       {55, 54, dac + copy + fade(16), "scene 7's white flash, 16 frames"},
-      {56, 55, fade(64), "scene 7's first fade-out of 64 frames"},
+      {56, 55, fade(64), "scene 7's first fade-out of 64 frames", black, seen(64), 0},
       {57, 56, copy + fade(64), "scene 7's second fade-in of 64 frames"},
-      {64, 57, fade(64), "scene 7's second fade-out of 64 frames"},
+      {64, 57, fade(64), "scene 7's second fade-out of 64 frames", black, seen(64), 0},
       {65, 64, copy + fade(64), "scene 7's third fade-in of 64 frames"},
   };
   return waits;
 }
+
+namespace {
+
+const char* screen_name(Screen screen) {
+  switch (screen) {
+    case Screen::black: return "black";
+    case Screen::dark_red: return "dark red";
+    case Screen::still: return "frozen";
+    default: return "shown";
+  }
+}
+
+// The hold before a mark: from the end of what the phase shows to the next picture. On the show's own
+// machine the disk costs nothing, so that is what the viewer sees; the margins set how short it can be.
+void hold(Schedule& s, const ShowWait& w, WaitReport& r, double phase_start) {
+  r.screen = w.screen;
+  r.hold_seconds = r.mark_seconds + w.first_seconds - (phase_start + w.visible_seconds);
+  const double shortest = w.phase_seconds + kMarkMargin + w.first_seconds - w.visible_seconds;
+  const double limit = w.screen == Screen::still ? kStillLimit : kHoldLimit;
+  r.hold_limit = shortest > limit ? shortest + kForcedSlack : limit;
+  if (w.screen == Screen::black) s.black_seconds += r.hold_seconds;
+  if (r.hold_seconds > r.hold_limit + 1e-9) {
+    std::string why = shortest > limit ? format(", and the margins allow %.2f s", shortest)
+                                       : format(", more than %.1f s", limit);
+    s.findings.push_back(format("the screen stays %s for %.2f s before mark %d at %.2f s (", screen_name(w.screen),
+                                r.hold_seconds, w.value, r.mark_seconds) +
+                         w.phase + ")" + why);
+  }
+}
+
+}  // namespace
 
 Schedule check_schedule(const xm::Module& module) {
   constexpr double frame = static_cast<double>(pc::vga_timing::frame_num) / pc::vga_timing::frame_den / 1e9;
@@ -191,9 +235,12 @@ Schedule check_schedule(const xm::Module& module) {
       if (r.held_seconds < kMarkMargin)
         s.findings.push_back(format("mark %d at %.2f s is current for only %.2f s", w.value, r.mark_seconds,
                                     r.held_seconds));
+      if (w.screen != Screen::shown && prev != when.end()) hold(s, w, r, prev->second);
     }
     s.waits.push_back(r);
   }
+  if (s.black_seconds > kBlackTotal)
+    s.findings.push_back(format("the screen is black for %.1f s in all, more than %.0f s", s.black_seconds, kBlackTotal));
   const auto last = when.find(65);
   if (last != when.end()) s.show_end_seconds = last->second + 64 * frame;
   return s;

@@ -2,7 +2,8 @@
 // speed and BPM changes, pattern breaks, position jumps and pattern delays), and whether the show can
 // follow them: every scene must already be waiting when its mark comes, with time to spare, and every
 // awaited value must stay the current one long enough for a scene that polls once a frame (or once every
-// eight frames) to see it.
+// eight frames) to see it. It also measures what the viewer sees while a scene waits: where the screen
+// is black, dark red or frozen between two scenes (a join) it must not stay so for long.
 #pragma once
 
 #include <string>
@@ -23,10 +24,19 @@ struct MarkEvent {
 struct Timeline {
   std::vector<MarkEvent> marks;
   double first_pass_seconds = 0;  // until the song first returns to a row it has played
+  std::vector<double> order_seconds;  // when each order position is first entered, -1 if never
   std::vector<std::string> problems;  // flow the walk cannot model
 };
 
 Timeline walk(const xm::Module& module);
+
+// What the screen shows while a scene waits for its mark, after the visible part of the phase before.
+enum class Screen {
+  shown,     // a picture or an animation the scene means to show: no limit
+  black,     // the scene before has faded out (or the show has not begun)
+  dark_red,  // scene 3's cleared screen before the tunnel
+  still,     // a scene's last frame, held without a fade until the next scene's first
+};
 
 // One awaited mark and the phase the show runs before it starts waiting for it.
 struct ShowWait {
@@ -34,6 +44,12 @@ struct ShowWait {
   int after;            // the awaited value whose arrival starts that phase; -1 for the start of playback
   double phase_seconds;  // the longest the phase can take
   const char* phase;     // what it is, for the findings
+  Screen screen = Screen::shown;
+  // For a hold: how long the phase changes the screen at the least (its fades and frames without the
+  // loading; nothing for a scene that may end on the frame the mark is seen), and how soon after the
+  // mark the next picture appears.
+  double visible_seconds = 0;
+  double first_seconds = 0;
 };
 
 // The show's waits in scene order, with the phase lengths worked out from the scenes' frame counts, the
@@ -41,18 +57,30 @@ struct ShowWait {
 const std::vector<ShowWait>& show_waits();
 
 constexpr double kMarkMargin = 0.5;  // seconds, both for "early enough" and for "long enough"
+// The longest a black, dark red or frozen screen may last where two scenes meet; a frozen frame (a join
+// without a fade) must read as a cut, so it gets less. Black may not add up to more than kBlackTotal.
+constexpr double kHoldLimit = 1.3;
+constexpr double kStillLimit = 1.2;
+constexpr double kBlackTotal = 12.0;
+// Where the margins themselves force a longer hold (a big file on the slow disk), the mark must come as
+// soon as they allow: within this much of the earliest.
+constexpr double kForcedSlack = 0.25;
 
 struct WaitReport {
   int value;
   double mark_seconds;   // -1 if the mark never comes
   double ready_seconds;  // when the scene is waiting for it at the latest
   double held_seconds;   // how long the value stays current
+  Screen screen = Screen::shown;
+  double hold_seconds = 0;   // for a hold: how long the screen stays black, dark red or frozen
+  double hold_limit = 0;     // and the most it may
 };
 
 struct Schedule {
   std::vector<WaitReport> waits;
   double show_end_seconds = 0;  // the end of the last scene's closing fade
   double song_seconds = 0;      // one pass through the song
+  double black_seconds = 0;     // all the black holds together
   std::vector<std::string> findings;  // empty when the show can follow the tune
   bool ok() const { return findings.empty(); }
 };

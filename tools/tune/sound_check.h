@@ -1,5 +1,7 @@
 // How the tune sounds through libxmp at the player's defaults (44,100 Hz, 16-bit stereo, its own
-// interpolation, separation and amplification): the whole first pass is mixed and measured.
+// interpolation, separation and amplification): the whole first pass is mixed and measured, for level,
+// width and dynamics, and against the show's schedule: quiet where a scene ends without a fade (the music
+// stops with the picture), and rung out by the time the show stops the music.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,20 @@ namespace tune {
 constexpr double kPeakLimitDbfs = -0.3;
 // Integrated loudness of a normal listening level: streaming services aim at -14 LUFS, broadcast at -23;
 // tracker tunes of the time sat in between.
-constexpr double kLoudnessLowLufs = -24.0;
-constexpr double kLoudnessHighLufs = -9.0;
+constexpr double kLoudnessLowLufs = -20.0;
+constexpr double kLoudnessHighLufs = -14.0;
+// Width: instruments panned apart and echoes on the other side keep left and right from moving as one;
+// above about 0.9 a mix sounds mono.
+constexpr double kCorrelationMax = 0.85;
+// Dynamics: the spread of short-term loudness (the broadcast loudness range, 10th to 95th percentile).
+constexpr double kLoudnessRangeMinLu = 6.0;
+// At the show's end the last chord has died away: the momentary loudness when the music is stopped lies
+// this far below the tune's integrated loudness, so stopping cuts nothing off.
+constexpr double kStopBelowLu = 30.0;
+// Where a scene ends without a fade and the next one has not begun, the music breaks or stops: after the
+// stop's hit has rung for a moment, the hold is this much quieter than the two seconds before it.
+constexpr double kBreakDropDb = 6.0;
+constexpr double kBreakHitSeconds = 0.25;
 
 struct SoundReport {
   bool loaded = false;
@@ -23,6 +37,16 @@ struct SoundReport {
   double peak_dbfs = -200;
   double rms_dbfs = -200;    // both channels over the whole pass
   double loudness_lufs = -200;  // integrated loudness (K-weighted, gated)
+  double correlation = 1;       // of left and right over the whole pass
+  double loudness_range_lu = 0;
+  double stop_seconds = 0;          // when the show stops the music
+  double stop_lufs = -200;          // the momentary loudness (the last 400 ms) there
+  struct Break {
+    int value;            // the awaited mark that ends the hold
+    double from, to;      // the hold, in seconds of the pass
+    double drop_db;       // how much quieter it is than the two seconds before
+  };
+  std::vector<Break> breaks;
   std::vector<std::string> findings;  // empty when the mix is clean and at a normal level
   bool ok() const { return findings.empty(); }
 };
@@ -33,5 +57,9 @@ SoundReport check_sound(const xm::Module& module, std::vector<std::int16_t>* pcm
 // Integrated loudness of interleaved stereo at `rate` Hz, after the broadcast loudness standard's
 // K-weighting and gating.
 double integrated_loudness(const std::vector<std::int16_t>& stereo, int rate);
+// Loudness range (LU) of the same: the spread of 3-second short-term loudness, gated as the standard does.
+double loudness_range(const std::vector<std::int16_t>& stereo, int rate);
+// Pearson correlation of the left and right channels.
+double stereo_correlation(const std::vector<std::int16_t>& stereo);
 
 }  // namespace tune

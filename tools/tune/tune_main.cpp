@@ -42,14 +42,40 @@ int main(int argc, char** argv) {
     const tune::SoundReport sound = tune::check_sound(module, &pcm);
     if (argc == 4) write_wav(argv[3], pcm);
     std::printf("tune: %.1f s a pass, the show ends at %.1f s\n", schedule.song_seconds, schedule.show_end_seconds);
-    const double bar_seconds = 16.0 * module.speed * 2.5 / module.bpm;
-    for (const tune::Section& sec : tune::sections())
-      std::printf("  %6.2f s  bar %3d  %s\n", sec.bar * bar_seconds, sec.bar, sec.name);
-    for (const tune::WaitReport& w : schedule.waits)
-      std::printf("  mark %2d at %6.2f s (scene waiting by %6.2f s, held %5.2f s)\n", w.value, w.mark_seconds,
+    // Each section starts a pattern; its time is when the walk first reaches that pattern.
+    const tune::Timeline timeline = tune::walk(module);
+    for (const tune::Section& sec : tune::sections()) {
+      double seconds = -1;
+      int bar = 0;
+      for (std::size_t k = 0; k < module.orders.size() && k < timeline.order_seconds.size(); ++k) {
+        if (bar == sec.bar) seconds = timeline.order_seconds[k];
+        bar += module.patterns[module.orders[k]].rows / 16;
+      }
+      std::printf("  %6.2f s  bar %3d  %s\n", seconds, sec.bar, sec.name);
+    }
+    for (const tune::WaitReport& w : schedule.waits) {
+      std::printf("  mark %2d at %6.2f s (scene waiting by %6.2f s, held %5.2f s)", w.value, w.mark_seconds,
                   w.ready_seconds, w.held_seconds);
+      if (w.screen != tune::Screen::shown)
+        std::printf(", %s %.2f s before it (at most %.2f)",
+                    w.screen == tune::Screen::black      ? "black"
+                    : w.screen == tune::Screen::dark_red ? "dark red"
+                                                         : "frozen",
+                    w.hold_seconds, w.hold_limit);
+      std::printf("\n");
+    }
+    std::printf("black in all: %.2f s (at most %.0f)\n", schedule.black_seconds, tune::kBlackTotal);
     std::printf("sound: %.1f s mixed, peak %.2f dBFS, RMS %.1f dBFS, loudness %.1f LUFS\n", sound.seconds,
                 sound.peak_dbfs, sound.rms_dbfs, sound.loudness_lufs);
+    std::printf("  left/right correlation %.3f, loudness range %.1f LU\n", sound.correlation, sound.loudness_range_lu);
+    if (sound.stop_lufs <= -199.0)
+      std::printf("  at the stop (%.2f s): silent\n", sound.stop_seconds);
+    else
+      std::printf("  at the stop (%.2f s): %.1f LUFS, %.1f LU below the tune\n", sound.stop_seconds, sound.stop_lufs,
+                  sound.loudness_lufs - sound.stop_lufs);
+    for (const tune::SoundReport::Break& b : sound.breaks)
+      std::printf("  frozen picture %.2f to %.2f s (mark %d): %.1f dB quieter than the two seconds before\n", b.from,
+                  b.to, b.value, b.drop_db);
     bool ok = true;
     for (const std::string& f : schedule.findings) std::fprintf(stderr, "tonvex-tune: schedule: %s\n", f.c_str()), ok = false;
     for (const std::string& f : sound.findings) std::fprintf(stderr, "tonvex-tune: sound: %s\n", f.c_str()), ok = false;
