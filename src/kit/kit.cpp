@@ -93,12 +93,12 @@ std::int32_t last_sync_value() { return kit().info.sync_value; }
 void set_defaults() {
   KitState& k = kit();
   k.settings = k.config.defaults;
-  k.settings.device = -1;
+  const auto& devices = k.config.devices;
+  // The system's default device when there is one, unless the host chose another.
+  k.settings.device = k.config.chosen_device.value_or(devices.empty() ? -1 : 0);
   k.settings.device_name.clear();
-  if (!k.config.devices.empty()) {
-    k.settings.device = 0;  // the system's default device
-    k.settings.device_name = k.config.devices[0];
-  }
+  if (k.settings.device >= 0 && k.settings.device < static_cast<int>(devices.size()))
+    k.settings.device_name = devices[static_cast<std::size_t>(k.settings.device)];
 }
 
 void setup_menu() {

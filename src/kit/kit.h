@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,12 @@ struct Config {
   // it was heard (a recorder's log); null: nobody is told.
   std::function<void(std::int32_t value, pc::Nanos heard)> mark_sink;
   // The settings that set_defaults puts in place (a recorder chooses its sound format here, as the menu
-  // would); the device is still the host's default.
+  // would); the device is chosen_device's.
   Settings defaults;
+  // The device set_defaults puts in place: an index into devices (0, the system's default, may be chosen
+  // even when the host lists none) or -1 for "No Sound". Unset: the system's default, or "No Sound" when
+  // the host lists no device.
+  std::optional<int> chosen_device;
   // Whether the menu was shown and confirmed a device: decided by setup_menu. When the menu is skipped a
   // default device that cannot be opened falls back to "No Sound" with a line on standard error.
   bool fallback_to_silence = true;

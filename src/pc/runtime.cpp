@@ -12,10 +12,10 @@ struct File {
 
 Runtime::~Runtime() = default;
 
-std::string Runtime::path_of(const std::string& name) const {
+std::string Runtime::path_in(const std::string& folder, const std::string& name) {
   if (!name.empty() && name[0] == '/') return name;
-  if (folder_.empty() || folder_ == ".") return name;
-  return folder_ + "/" + name;
+  if (folder.empty() || folder == ".") return name;
+  return folder + "/" + name;
 }
 
 void* Runtime::allocate(std::size_t bytes) {

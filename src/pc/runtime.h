@@ -24,7 +24,9 @@ class Runtime {
   // Folder that relative file names are opened in ("." is the current directory, as on the real machine).
   void set_folder(std::string folder) { folder_ = std::move(folder); }
   const std::string& folder() const { return folder_; }
-  std::string path_of(const std::string& name) const;
+  std::string path_of(const std::string& name) const { return path_in(folder_, name); }
+  // A file name as opened in a folder: absolute names as they are, relative ones inside the folder.
+  static std::string path_in(const std::string& folder, const std::string& name);
 
   // ---- heap: zero-filled blocks, counted so that a leak shows ----
   void* allocate(std::size_t bytes);

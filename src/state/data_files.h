@@ -17,6 +17,10 @@ inline constexpr DataFile kDataFiles[7] = {
 };
 inline constexpr const char* kModuleFile = "tonvex.xm";
 
+// The first scene file in folder that does not open or is shorter than its layout, as "<file>: <reason>";
+// empty when every one is there.
+std::string data_file_problem(const std::string& folder);
+
 // Checks that every scene file opens and holds at least its layout's bytes. On the first that does not,
 // writes "tonvex: <file>: <reason>" on the run-time library's error stream and returns false.
 bool check_data_files();

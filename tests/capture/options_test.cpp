@@ -79,14 +79,13 @@ TEST(CaptureSizes, ReadsWidthByHeight) {
 
 TEST(CaptureArguments, FillTheOptions) {
   CaptureOptions o;
-  std::string error;
-  ASSERT_TRUE(host::parse_capture_args({"--data", "d", "--video=v.mkv", "--audio", "a.wav", "--png", "p",
+  const host::CommandLine line = host::parse_capture_args({"--data", "d", "--video=v.mkv", "--audio", "a.wav", "--png", "p",
                                         "--frames", "1,2", "--dump", "x", "--frames", "9", "--scale", "640x480",
                                         "--log", "l", "--esc-at", "1:30", "--until", "2m", "--rate", "22050",
                                         "--bits", "8", "--channels", "1", "--no-progress", "--video-size",
                                         "640x480"},
-                                       o, error))
-      << error;
+                                       o);
+  ASSERT_EQ(line.outcome, host::CommandLine::run) << line.error;
   EXPECT_EQ(o.data_folder, "d");
   EXPECT_EQ(o.video, "v.mkv");
   EXPECT_EQ(o.audio, "a.wav");
@@ -106,8 +105,7 @@ TEST(CaptureArguments, FillTheOptions) {
 
 TEST(CaptureArguments, DefaultsAreTheShowsOwn) {
   CaptureOptions o;
-  std::string error;
-  ASSERT_TRUE(host::parse_capture_args({}, o, error));
+  ASSERT_EQ(host::parse_capture_args({}, o).outcome, host::CommandLine::run);
   EXPECT_EQ(o.until, 15 * 60 * kSecond);
   EXPECT_EQ(o.sound.rate, 44100);
   EXPECT_TRUE(o.sound.sixteen_bit);
@@ -130,16 +128,39 @@ TEST(CaptureArguments, RefuseMistakesWithAMessageNamingThem) {
       {{"--bits", "24"}, "--bits"},
       {{"--channels", "6"}, "--channels"},
       {{"--video-size", "641x480"}, "--video-size"},
-      {{"--log"}, "--log"},
-      {{"--fast"}, "--fast"},
+      {{"--log"}, "--log needs a value"},
+      {{"--fast"}, "unknown option --fast"},
+      {{"--bogus=1"}, "unknown option --bogus"},
+      {{"--no-progress=yes"}, "--no-progress takes no value"},
+      {{"--data", "d", "extra"}, "unexpected argument \"extra\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
     CaptureOptions o;
-    std::string error;
-    EXPECT_FALSE(host::parse_capture_args(c.args, o, error));
-    EXPECT_NE(error.find(c.names), std::string::npos) << error;
+    const host::CommandLine line = host::parse_capture_args(c.args, o);
+    EXPECT_EQ(line.outcome, host::CommandLine::mistake);
+    EXPECT_NE(line.error.find(c.names), std::string::npos) << line.error;
   }
+}
+
+TEST(CaptureArguments, HelpAndVersionAreAnswersNotMistakes) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--log", "l", "--help"}, {"--bogus", "--help"}}) {
+    CaptureOptions o;
+    EXPECT_EQ(host::parse_capture_args(args, o).outcome, host::CommandLine::help) << args[0];
+  }
+  CaptureOptions o;
+  EXPECT_EQ(host::parse_capture_args({"--version"}, o).outcome, host::CommandLine::version);
+}
+
+TEST(CaptureArguments, TheHelpListsEveryOptionItParses) {
+  CaptureOptions o;
+  bool have_frames = false;
+  const auto table = host::capture_option_table(o, have_frames);
+  const std::string help = host::help_text(host::kCaptureHelp, table);
+  for (const auto& option : table) EXPECT_NE(help.find(std::string("--") + option.name), std::string::npos) << option.name;
+  EXPECT_NE(help.find("--version"), std::string::npos);
+  EXPECT_EQ(help.rfind("usage: tonvex-capture [options]\n", 0), 0u) << help;
 }
 
 }  // namespace

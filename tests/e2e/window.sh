@@ -16,11 +16,12 @@ set -e
 [[ -z "$out" ]] || fail "no display: printed $out"
 grep -q '^tonvex: cannot open a window: ' "$scratch/err" || fail "no display: $(cat "$scratch/err")"
 
-# An argument: usage and status 2.
+# An argument: one line naming it, status 2 (the command line's other mistakes: command_line.sh).
 set +e
 "$tonvex" extra >/dev/null 2>"$scratch/err"; status=$?
 set -e
-[[ $status -eq 2 && "$(cat "$scratch/err")" == "usage: tonvex" ]] || fail "argument: status $status"
+[[ $status -eq 2 && "$(cat "$scratch/err")" == 'tonvex: unexpected argument "extra" (try tonvex --help)' ]] ||
+  fail "argument: status $status: $(cat "$scratch/err")"
 
 start_xvfb
 

@@ -8,10 +8,10 @@ needs() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 needs "$window" | grep -q '^libSDL2' || { echo "seam: $window does not link SDL2: is this the window program?"; exit 1; }
 bad=0
 for program in "$@"; do
-  if needs "$program" | grep -E '^lib(SDL2|ncurses|tinfo)' >/dev/null; then
-    echo "seam: $program links $(needs "$program" | grep -E '^lib(SDL2|ncurses|tinfo)' | tr '\n' ' ')"
+  if needs "$program" | grep -E '^lib(SDL2|ncurses|tinfo|asound)' >/dev/null; then
+    echo "seam: $program links $(needs "$program" | grep -E '^lib(SDL2|ncurses|tinfo|asound)' | tr '\n' ' ')"
     bad=1
   fi
 done
-(( bad == 0 )) && echo "seam: $# programs link no SDL2 or ncurses"
+(( bad == 0 )) && echo "seam: $# programs link no SDL2, ncurses or libasound"
 exit "$bad"

@@ -18,9 +18,11 @@ class ScriptedScreen : public kit::MenuScreen {
   explicit ScriptedScreen(std::vector<int> answers) : answers_(std::move(answers)) {}
   int ask(const kit::MenuQuestion& q) override {
     asked.push_back(q.title);
+    questions.push_back(q);
     return next_ < answers_.size() ? answers_[next_++] : -1;
   }
   std::vector<std::string> asked;
+  std::vector<kit::MenuQuestion> questions;
 
  private:
   std::vector<int> answers_;

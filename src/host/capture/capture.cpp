@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/capture/recorder.h"
+#include "host/data_folder.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 
@@ -87,15 +88,15 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
 
 int capture_main(int argc, char** argv) {
   CaptureOptions options;
-  std::string error;
-  if (!parse_capture_args(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    if (error == "help") {
-      std::fputs(kCaptureUsage, stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "tonvex-capture: %s\n%s", error.c_str(), kCaptureUsage);
-    return 2;
+  const CommandLine line = parse_capture_args(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (line.outcome != CommandLine::run) {
+    bool have_frames = false;
+    return answer_command_line(line, kCaptureHelp, capture_option_table(options, have_frames));
   }
+  // Before any file is made: a recording of a show that cannot start would be empty.
+  const std::string given = options.data_folder;
+  options.data_folder = find_data_folder(given);
+  if (!data_folder_ready(kCaptureHelp.program, given, options.data_folder)) return 1;
   const CaptureOutcome outcome = capture_show(options);
   std::fwrite(outcome.show.out.data(), 1, outcome.show.out.size(), stdout);
   std::fflush(stdout);

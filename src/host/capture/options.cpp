@@ -1,6 +1,7 @@
 #include "host/capture/options.h"
 
 #include <cctype>
+#include <initializer_list>
 
 namespace host {
 namespace {
@@ -126,124 +127,114 @@ bool frame_selected(const std::vector<FrameRange>& frames, std::int64_t number) 
   return false;
 }
 
-std::optional<ImageSize> parse_size(const std::string& text) {
-  const auto x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  const auto w = parse_count(text.substr(0, x)), h = parse_count(text.substr(x + 1));
-  if (!w || !h || *w < 1 || *h < 1 || *w > 8192 || *h > 8192) return std::nullopt;
-  return ImageSize{static_cast<int>(*w), static_cast<int>(*h)};
+namespace {
+
+// A table entry whose value is kept as it is.
+CommandOption text_option(const char* name, const char* value, const char* help, std::string& into) {
+  return {name, value, help, [&into](const std::string& v) {
+            into = v;
+            return std::string();
+          }};
 }
 
-const char* const kCaptureUsage =
-    "usage: tonvex-capture [options]\n"
-    "Runs the show on its emulated clock (no window, no sound device) and records it.\n"
-    "  --data DIR           the folder of the data files (default: the current folder)\n"
-    "  --video FILE         every displayed frame: .y4m (320x200), or .mp4/.mkv through ffmpeg, with sound\n"
-    "  --video-size WxH     the size of .mp4/.mkv video, 4:3 with sharp pixels (default 1280x960)\n"
-    "  --audio FILE.wav     the mixed sound, from emulated time 0, sample-exact against the frames\n"
-    "  --png DIR            the frames of --frames as PNG (320x200, or --scale WxH)\n"
-    "  --dump DIR           the frames of --frames as raw video memory (.vram) and DAC (.dac)\n"
-    "  --frames LIST        frame numbers, ranges (100-120) or emulated times (5s, 1:02.5), comma-separated\n"
-    "  --scale WxH          the size of the PNG pictures\n"
-    "  --log FILE           JSON lines: one per displayed frame, and the show's events in order\n"
-    "  --esc-at TIME        press ESC at this emulated time\n"
-    "  --until TIME         press ESC at this emulated time if the show is still running (default 15m)\n"
-    "  --rate HZ            mixing rate, 8000 to 48000 (default 44100)\n"
-    "  --bits 8|16          sample size (default 16)\n"
-    "  --channels 1|2       mono or stereo (default 2)\n"
-    "  --no-progress        no progress line on standard error\n";
+// Whether the name ends in one of the extensions, with something before it.
+bool ends_in(const std::string& value, std::initializer_list<const char*> extensions) {
+  for (const char* e : extensions) {
+    const std::string ext = e;
+    if (value.size() > ext.size() && value.compare(value.size() - ext.size(), ext.size(), ext) == 0) return true;
+  }
+  return false;
+}
 
-bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error) {
+}  // namespace
+
+std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_frames) {
+  std::vector<CommandOption> table = {
+      text_option("data", "DIR",
+                  "the folder of the show's data (see Files below)",
+                  o.data_folder),
+      {"video", "FILE", "every displayed frame: .y4m (320x200), or .mp4/.mkv through ffmpeg, with sound",
+       [&o](const std::string& v) -> std::string {
+         if (!ends_in(v, {".y4m", ".mp4", ".mkv"})) return "the name must end in .y4m, .mp4 or .mkv";
+         o.video = v;
+         return {};
+       }},
+      {"video-size", "WxH", "the size of .mp4/.mkv video, 4:3 with sharp pixels (default 1280x960)",
+       [&o](const std::string& v) -> std::string {
+         const auto size = parse_size(v);
+         if (!size || size->width % 2 || size->height % 2) return "not a size WxH with even sides";
+         o.video_size = *size;
+         return {};
+       }},
+      {"audio", "FILE.wav", "the mixed sound, from emulated time 0, sample-exact against the frames",
+       [&o](const std::string& v) -> std::string {
+         if (!ends_in(v, {".wav"})) return "the name must end in .wav";
+         o.audio = v;
+         return {};
+       }},
+      text_option("png", "DIR", "the frames of --frames as PNG (320x200, or --scale WxH)", o.png_folder),
+      text_option("dump", "DIR", "the frames of --frames as raw video memory (.vram) and DAC (.dac)",
+                  o.dump_folder),
+      {"frames", "LIST", "frame numbers, ranges (100-120) or emulated times (5s, 1:02.5), comma-separated",
+       [&o, &have_frames](const std::string& v) -> std::string {
+         auto frames = parse_frame_list(v);
+         if (!frames) return "not a list of frame numbers, ranges or times";
+         o.frames.insert(o.frames.end(), frames->begin(), frames->end());
+         have_frames = true;
+         return {};
+       }},
+      {"scale", "WxH", "the size of the PNG pictures",
+       [&o](const std::string& v) -> std::string {
+         const auto size = parse_size(v);
+         if (!size) return "not a size WxH";
+         o.png_scale = *size;
+         return {};
+       }},
+      text_option("log", "FILE", "JSON lines: one per displayed frame, and the show's events in order", o.log),
+      {"esc-at", "TIME", "press ESC at this emulated time",
+       [&o](const std::string& v) -> std::string {
+         const auto t = parse_time(v);
+         if (!t) return "not an emulated time";
+         o.esc_at = *t;
+         return {};
+       }},
+      {"until", "TIME", "press ESC at this emulated time if the show is still running (default 15m)",
+       [&o](const std::string& v) -> std::string {
+         const auto t = parse_time(v);
+         if (!t) return "not an emulated time";
+         o.until = *t;
+         return {};
+       }},
+  };
+  for (CommandOption& option : sound_format_options(o.sound)) table.push_back(std::move(option));
+  table.push_back({"no-progress", nullptr, "no progress line on standard error", [&o](const std::string&) {
+                     o.progress = false;
+                     return std::string();
+                   }});
+  return table;
+}
+
+const CommandHelp kCaptureHelp = {
+    "tonvex-capture",
+    "Runs the Tonvex show on its emulated clock (no window, no sound device, no setup menu), faster than\n"
+    "real time, and records what a viewer would have seen and heard, frame-exact. The banner and the exit\n"
+    "status are the show's.\n",
+    "TIME is emulated time: a number of seconds, with a unit (ns, us, ms, s, m), or M:SS / H:MM:SS.\n"
+    "\n"
+    "Files:\n"
+    "  The show's data (tonvex.xm, tonvex.001 to tonvex.007) is read from --data DIR, else from the current\n"
+    "  folder if it holds it, else from the installed data folder:\n"
+    "    @DATADIR@\n"
+    "  In the source tree, `make` makes it in build/data.\n"};
+
+CommandLine parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options) {
   bool have_frames = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i], value;
-    bool inline_value = false;
-    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-      inline_value = true;
-    }
-    auto take = [&]() -> bool {
-      if (inline_value) return true;
-      if (i + 1 >= args.size()) {
-        error = name + " needs a value";
-        return false;
-      }
-      value = args[++i];
-      return true;
-    };
-    auto bad = [&](const std::string& what) {
-      error = name + ": " + what + ": \"" + value + "\"";
-      return false;
-    };
-    if (name == "--no-progress") {
-      options.progress = false;
-      continue;
-    }
-    if (name == "--help" || name == "-h") {
-      error = "help";
-      return false;
-    }
-    if (!take()) return false;
-    if (name == "--data") {
-      options.data_folder = value;
-    } else if (name == "--video") {
-      const auto dot = value.rfind('.');
-      const std::string ext = dot == std::string::npos ? "" : value.substr(dot);
-      if (ext != ".y4m" && ext != ".mp4" && ext != ".mkv") return bad("the name must end in .y4m, .mp4 or .mkv");
-      options.video = value;
-    } else if (name == "--audio") {
-      if (value.size() < 5 || value.substr(value.size() - 4) != ".wav") return bad("the name must end in .wav");
-      options.audio = value;
-    } else if (name == "--png") {
-      options.png_folder = value;
-    } else if (name == "--dump") {
-      options.dump_folder = value;
-    } else if (name == "--frames") {
-      auto frames = parse_frame_list(value);
-      if (!frames) return bad("not a list of frame numbers, ranges or times");
-      options.frames.insert(options.frames.end(), frames->begin(), frames->end());
-      have_frames = true;
-    } else if (name == "--scale") {
-      const auto size = parse_size(value);
-      if (!size) return bad("not a size WxH");
-      options.png_scale = *size;
-    } else if (name == "--video-size") {
-      const auto size = parse_size(value);
-      if (!size || size->width % 2 || size->height % 2) return bad("not a size WxH with even sides");
-      options.video_size = *size;
-    } else if (name == "--log") {
-      options.log = value;
-    } else if (name == "--esc-at" || name == "--until") {
-      const auto t = parse_time(value);
-      if (!t) return bad("not an emulated time");
-      if (name == "--esc-at") options.esc_at = *t;
-      else options.until = *t;
-    } else if (name == "--rate") {
-      const auto r = parse_count(value);
-      if (!r || *r < 8000 || *r > 48000) return bad("the rate must be 8000 to 48000");
-      options.sound.rate = static_cast<int>(*r);
-    } else if (name == "--bits") {
-      if (value != "8" && value != "16") return bad("the sample size must be 8 or 16");
-      options.sound.sixteen_bit = value == "16";
-    } else if (name == "--channels") {
-      if (value != "1" && value != "2") return bad("the channels must be 1 or 2");
-      options.sound.stereo = value == "2";
-    } else {
-      error = "unknown option " + name;
-      return false;
-    }
-  }
+  const CommandLine line = parse_command_line(args, capture_option_table(options, have_frames));
+  if (line.outcome != CommandLine::run) return line;
   const bool want_frames = !options.png_folder.empty() || !options.dump_folder.empty();
-  if (want_frames && !have_frames) {
-    error = "--png and --dump need --frames";
-    return false;
-  }
-  if (have_frames && !want_frames) {
-    error = "--frames needs --png or --dump";
-    return false;
-  }
-  return true;
+  if (want_frames && !have_frames) return {CommandLine::mistake, "--png and --dump need --frames"};
+  if (have_frames && !want_frames) return {CommandLine::mistake, "--frames needs --png or --dump"};
+  return line;
 }
 
 }  // namespace host

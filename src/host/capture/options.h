@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/image.h"
 #include "kit/menu.h"
 #include "pc/clock.h"
@@ -20,7 +21,7 @@ struct FrameRange {
 };
 
 struct CaptureOptions {
-  std::string data_folder = ".";
+  std::string data_folder;  // empty: not named (the current folder, or the installed one)
   std::string video;  // .y4m, .mp4 or .mkv
   std::string audio;  // .wav
   std::string png_folder;
@@ -43,12 +44,11 @@ std::optional<pc::Nanos> parse_time(const std::string& text);
 std::optional<std::vector<FrameRange>> parse_frame_list(const std::string& text);
 bool frame_selected(const std::vector<FrameRange>& frames, std::int64_t number);
 
-// "1280x960": both sides from 1 to 8192.
-std::optional<ImageSize> parse_size(const std::string& text);
+// Fills options from the command line; a mistake's message names it.
+CommandLine parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options);
 
-// Fills options from the command line. On a mistake, returns false with a message that names it.
-bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error);
-
-extern const char* const kCaptureUsage;
+// The recorder's options as its parser and its help know them, writing into options.
+std::vector<CommandOption> capture_option_table(CaptureOptions& options, bool& have_frames);
+extern const CommandHelp kCaptureHelp;
 
 }  // namespace host

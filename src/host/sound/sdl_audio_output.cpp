@@ -1,6 +1,7 @@
 #include "host/sound/sdl_audio_output.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,23 +23,36 @@ Uint16 buffer_frames_for(int rate) {
   return frames;
 }
 
+// The ALSA library writes its own lines ("ALSA lib pcm.c:...") on standard error when a device is missing;
+// SDL's reason says it once, in the program's words. SDL loads the same libasound, so this handler is
+// the one its calls report to.
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() { snd_lib_error_set_handler(&ignore_alsa_error); }
+
 }  // namespace
 
 std::vector<std::string> sdl_audio_devices() {
+  quiet_alsa();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     g_audio_failure = SDL_GetError();
-    return {kSystemDefaultDevice};
+    return {};
   }
   g_audio_failure.clear();
   std::string default_name = kSystemDefaultDevice;
+  bool default_known = false;
   char* name = nullptr;
   SDL_AudioSpec spec;
   if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
     default_name = name;
+    default_known = true;
     SDL_free(name);
   }
-  std::vector<std::string> devices{default_name};
+  // A count of -1 is a driver that cannot tell: its default may still open. None listed and no default
+  // known is a machine without a sound device (ALSA without a card), where the default cannot open.
   const int n = SDL_GetNumAudioDevices(0);
+  if (n == 0 && !default_known) return {};
+  std::vector<std::string> devices{default_name};
   for (int i = 0; i < n; ++i) {
     const char* device = SDL_GetAudioDeviceName(i, 0);
     if (device && std::find(devices.begin(), devices.end(), device) == devices.end()) devices.push_back(device);

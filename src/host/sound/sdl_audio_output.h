@@ -19,9 +19,9 @@ namespace host {
 // call their only device).
 inline constexpr const char* kSystemDefaultDevice = "System audio output device";
 
-// Starts SDL's audio (on the thread that runs the window) and lists the output devices in menu order: the
-// system's default first, as SDL names it, then every other device SDL lists. When SDL's audio cannot
-// start, the default alone: opening it then fails with SDL's reason.
+// Starts SDL's audio (on the thread that runs the window) and lists the output devices that exist now, in
+// menu order: the system's default first, as SDL names it, then every other device SDL lists. None when
+// SDL's audio cannot start or lists no device: opening the default then fails with SDL's reason.
 std::vector<std::string> sdl_audio_devices();
 
 // Opens the kit's chosen device (index 0 is the system's default) at the chosen rate and format.

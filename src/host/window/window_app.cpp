@@ -13,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/data_folder.h"
+#include "host/sound/sdl_audio_output.h"
 #include "host/terminal/terminal.h"
 #include "host/window/scancodes.h"
 #include "host/window/screen.h"
 #include "host/window/window_host.h"
+#include "host/window/window_options.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -158,15 +161,26 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
   state.presented = true;
 }
 
+// The kit's configuration on this terminal, with the command line's answers to the setup menu.
+kit::Config show_kit_config(const WindowOptions& options, Timebase& timebase) {
+  kit::Config config = terminal_kit_config(timebase);
+  std::string error;
+  // The device's name was checked before the window opened; a device gone since then is the kit's
+  // "No Sound" rather than a second message.
+  if (!answer_menu_from_options(options, config, error)) config.chosen_device = -1;
+  return config;
+}
+
 // The show on its own thread while this one runs the window; returns the program's exit status.
-int run_show_in_window(Screen& screen, std::FILE* timing_log) {
+int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
   Shared shared;
   shared.wake_event = SDL_RegisterEvents(1);
   pc::Machine machine;
   pc::Runtime runtime;
+  runtime.set_folder(options.data_folder);
   WindowMachineHost machine_host(shared, timing_log);
   machine.set_host(&machine_host);
-  kit::Config config = terminal_kit_config(machine_host.timebase());
+  kit::Config config = show_kit_config(options, machine_host.timebase());
 
   int status = 1;
   std::thread show_thread([&] {
@@ -195,7 +209,7 @@ int run_show_in_window(Screen& screen, std::FILE* timing_log) {
   return status;
 }
 
-int open_window_and_run(std::FILE* timing_log) {
+int open_window_and_run(const WindowOptions& options, std::FILE* timing_log) {
   Screen screen;
   std::string reason;
   if (!screen.open(reason)) {
@@ -204,19 +218,41 @@ int open_window_and_run(std::FILE* timing_log) {
     return 1;
   }
   install_signal_handlers();
-  return run_show_in_window(screen, timing_log);
+  return run_show_in_window(screen, options, timing_log);
+}
+
+// --list-sound: the devices as --sound names them, from SDL's audio alone.
+int list_sound_devices() {
+  std::fputs(sound_choices(sdl_audio_devices()).c_str(), stdout);
+  SDL_Quit();
+  return 0;
+}
+
+// A device named with --sound is looked for before anything starts: a name that is not there is a
+// mistake on the command line.
+bool sound_device_exists(const WindowOptions& options) {
+  kit::Config config;
+  config.devices = sdl_audio_devices();
+  std::string error;
+  if (answer_menu_from_options(options, config, error)) return true;
+  std::fprintf(stderr, "tonvex: --sound: %s\n", error.c_str());
+  SDL_Quit();
+  return false;
 }
 
 }  // namespace
 
 int window_main(int argc, char** argv) {
-  (void)argv;
-  if (argc > 1) {
-    std::fprintf(stderr, "usage: tonvex\n");
-    return 2;
-  }
-  save_terminal();
+  WindowOptions options;
+  const CommandLine line = parse_window_args(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (line.outcome != CommandLine::run) return answer_command_line(line, kWindowHelp, window_option_table(options));
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (options.list_sound) return list_sound_devices();
+  const std::string given = options.data_folder;
+  options.data_folder = find_data_folder(given);
+  if (!data_folder_ready(kWindowHelp.program, given, options.data_folder)) return 1;
+  if (!sound_device_exists(options)) return 2;
+  save_terminal();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   std::string video_error;
   if (!init_video(video_error)) {
@@ -227,7 +263,7 @@ int window_main(int argc, char** argv) {
   // For the pacing benchmark (bench/cpu-idle): each latched frame's emulated and wall-clock time.
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
-  const int status = open_window_and_run(timing_log);
+  const int status = open_window_and_run(options, timing_log);
   if (timing_log) std::fclose(timing_log);
   SDL_Quit();
   // Keys typed during the show were the show's: none of them reaches the shell.

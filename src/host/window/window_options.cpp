@@ -1,0 +1,98 @@
+#include "host/window/window_options.h"
+
+#include <algorithm>
+
+namespace host {
+
+std::vector<CommandOption> window_option_table(WindowOptions& o) {
+  std::vector<CommandOption> table = {
+      {"data", "DIR",
+       "the folder of the show's data (see Files below)",
+       [&o](const std::string& v) {
+         o.data_folder = v;
+         return std::string();
+       }},
+      {"fullscreen", nullptr, "start in full screen",
+       [&o](const std::string&) {
+         o.fullscreen = true;
+         return std::string();
+       }},
+      {"window", "WxH", "the window's size in pixels (default 960x720)",
+       [&o](const std::string& v) -> std::string {
+         const auto size = parse_size(v);
+         if (!size) return "not a size WxH";
+         o.window_size = *size;
+         return {};
+       }},
+      {"sound", "none|default|NAME", "no sound, the system's default device or the device of that name",
+       [&o](const std::string& v) -> std::string {
+         if (v.empty()) return "not a device";
+         o.sound = v;
+         o.menu_answered = true;
+         return {};
+       }},
+  };
+  for (CommandOption& option : sound_format_options(o.sound_format, &o.menu_answered))
+    table.push_back(std::move(option));
+  table.push_back({"list-sound", nullptr, "list the sound devices (the values of --sound) and exit",
+                   [&o](const std::string&) {
+                     o.list_sound = true;
+                     return std::string();
+                   }});
+  return table;
+}
+
+const CommandHelp kWindowHelp = {
+    "tonvex",
+    "Tonvex: a 1996 real-time demo, seven effect scenes paced by their tracker tune, shown in a window\n"
+    "with sound. Started from a terminal without sound options, it first asks for the sound device, the\n"
+    "mixing rate and the output mode in the sound kit's setup menu there (arrows, Enter; Esc keeps the\n"
+    "settings chosen so far). --sound, --rate, --bits and --channels answer the menu's questions instead:\n"
+    "then there is no menu.\n",
+    "Keys:\n"
+    "  Esc               end the show (the banner is printed on the terminal)\n"
+    "  Alt+Enter, F11    full screen on or off\n"
+    "  F12, Print        screenshot: the displayed frame as PNG, at 320x200 and at the window's 4:3 size\n"
+    "  Closing the window, Ctrl-C or SIGTERM end the show like Esc; a second Ctrl-C leaves at once.\n"
+    "\n"
+    "Files:\n"
+    "  The show's data (tonvex.xm, tonvex.001 to tonvex.007) is read from --data DIR, else from the current\n"
+    "  folder if it holds it, else from the installed data folder:\n"
+    "    @DATADIR@\n"
+    "  In the source tree, `make` makes it in build/data.\n"
+    "  Screenshots go to $XDG_PICTURES_DIR/Tonvex (else ~/Pictures/Tonvex).\n"
+    "  Nothing is read or written otherwise: no configuration, the setup menu at every start.\n"};
+
+CommandLine parse_window_args(const std::vector<std::string>& args, WindowOptions& options) {
+  return parse_command_line(args, window_option_table(options));
+}
+
+bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error) {
+  if (!options.menu_answered) return true;
+  config.menu_screen = nullptr;
+  config.defaults = options.sound_format;
+  if (options.sound.empty()) return true;  // the format alone: the default device, as without the menu
+  if (options.sound == "none") {
+    config.chosen_device = -1;
+  } else if (options.sound == "default") {
+    config.chosen_device = 0;
+  } else {
+    const auto found = std::find(config.devices.begin(), config.devices.end(), options.sound);
+    if (found == config.devices.end()) {
+      error = "no sound device \"" + options.sound + "\" (tonvex --list-sound lists them)";
+      return false;
+    }
+    config.chosen_device = static_cast<int>(found - config.devices.begin());
+  }
+  config.fallback_to_silence = false;
+  return true;
+}
+
+std::string sound_choices(const std::vector<std::string>& devices) {
+  std::string text;
+  if (!devices.empty()) text += "default\n";
+  for (std::size_t i = 1; i < devices.size(); ++i) text += devices[i] + "\n";
+  return text + "none\n";
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// What tonvex is asked on its command line: where the data is, how the window starts, and the setup
+// menu's answers (which then skip the menu).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/image.h"
+#include "kit/kit.h"
+
+namespace host {
+
+struct WindowOptions {
+  std::string data_folder;  // empty: not named (the current folder, or the installed one)
+  bool fullscreen = false;
+  ImageSize window_size{960, 720};
+  std::string sound;         // "none", "default" or a device's name; empty: not named
+  kit::Settings sound_format;  // the rate, sample size and channels
+  bool menu_answered = false;  // --sound or a format option was given: no setup menu
+  bool list_sound = false;
+};
+
+CommandLine parse_window_args(const std::vector<std::string>& args, WindowOptions& options);
+std::vector<CommandOption> window_option_table(WindowOptions& options);
+extern const CommandHelp kWindowHelp;
+
+// Puts the command line's answers to the setup menu into the kit's configuration: no menu, the format,
+// and the named device, found in config.devices (a device named on the command line must open, as one
+// chosen in the menu). False, with the reason, when no device has that name.
+bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error);
+
+// The --sound values the devices allow, one a line: "default" (when there is a device), each device by
+// name but the system's default (listed first), "none".
+std::string sound_choices(const std::vector<std::string>& devices);
+
+}  // namespace host

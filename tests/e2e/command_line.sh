@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Both programs' command lines as a user meets them: --help and --version answer on standard output with
+# status 0; a mistake is one line naming it, with "try --help", status 2; the data is found in --data DIR,
+# the current folder or the installed folder, and a missing data file names the folder and where the data
+# comes from; --list-sound lists what --sound takes, without the ALSA library's own lines.
+# Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
+tonvex=$1 fixture_data=$2
+capture=$(dirname "$tonvex")/tonvex-capture
+source "$(dirname "$0")/lib.bash"
+
+"$fixture_data" "$scratch/data"
+mkdir "$scratch/empty"
+
+# Runs a program in a folder and checks its status, its standard output's first line and its standard
+# error (exactly, or empty); each row of the tables below is one run.
+check() {
+  local folder=$1 status=$2 out=$3 err=$4; shift 4
+  set +e
+  (cd "$folder" && "$@") >"$scratch/out" 2>"$scratch/err" </dev/null
+  local got=$?
+  set -e
+  local what="$(basename "$1") ${*:2}"
+  [[ $got -eq $status ]] || fail "$what: status $got, not $status: $(cat "$scratch/err")"
+  [[ "$(head -n 1 "$scratch/out")" == "$out" ]] || fail "$what: standard output began: $(head -n 1 "$scratch/out")"
+  [[ "$(cat "$scratch/err")" == "$err" ]] || fail "$what: standard error was: $(cat "$scratch/err")"
+  echo "ok: $what"
+}
+
+version=$("$tonvex" --version)
+[[ "$version" =~ ^tonvex\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "tonvex --version said: $version"
+
+for program in "$tonvex" "$capture"; do
+  name=$(basename "$program")
+  check "$scratch/data" 0 "usage: $name [options]" "" "$program" --help
+  check "$scratch/data" 0 "usage: $name [options]" "" "$program" -h
+  check "$scratch/data" 0 "$name ${version#tonvex }" "" "$program" --version
+  check "$scratch/data" 2 "" "$name: unknown option --bogus (try $name --help)" "$program" --bogus
+  check "$scratch/data" 2 "" "$name: --data needs a value (try $name --help)" "$program" --data
+  check "$scratch/data" 2 "" "$name: --rate: the rate must be 8000 to 48000: \"5\" (try $name --help)" \
+    "$program" --rate 5
+  check "$scratch/data" 2 "" "$name: unexpected argument \"extra\" (try $name --help)" "$program" extra
+  check "$scratch/empty" 1 "" "$name: /nonexistent/tonvex.001: No such file or directory
+$name: \`make\` makes the show's data in build/data of the source tree; an install keeps it in $(
+    "$program" --help | sed -n '/installed data folder:/{n;s/^ *//;p}'); --data DIR names another folder" \
+    "$program" --data /nonexistent
+done
+
+# The installed folder, as the help names it: when it holds no data, a folder without any is named too.
+installed=$("$capture" --help | sed -n '/installed data folder:/{n;s/^ *//;p}')
+[[ "$installed" == /* ]] || fail "the help does not name the installed data folder: $installed"
+if [[ ! -e "$installed/tonvex.001" ]]; then
+  check "$scratch/empty" 1 "" "tonvex-capture: $installed/tonvex.001: No such file or directory
+tonvex-capture: the current folder ($scratch/empty) holds no show data either
+tonvex-capture: \`make\` makes the show's data in build/data of the source tree; an install keeps it in $installed; --data DIR names another folder" \
+    "$capture" --no-progress
+fi
+
+# The data in the current folder, and named from elsewhere.
+check "$scratch/data" 0 "Zarvonic Production 1996" "" "$capture" --esc-at 1s --no-progress
+check "$scratch/empty" 0 "Zarvonic Production 1996" "" "$capture" --data "$scratch/data" --esc-at 1s --no-progress
+
+# The sound devices: SDL's dummy driver has its default; a driver SDL lacks has none, and "none" is left.
+SDL_AUDIODRIVER=dummy check "$scratch/empty" 0 "default" "" "$tonvex" --list-sound
+[[ "$(cat "$scratch/out")" == $'default\nnone' ]] || fail "--list-sound on the dummy driver: $(cat "$scratch/out")"
+SDL_AUDIODRIVER=no-such-driver check "$scratch/empty" 0 "none" "" "$tonvex" --list-sound
+# ALSA on a machine without a sound card: the library's own complaints stay off the terminal.
+SDL_AUDIODRIVER=alsa "$tonvex" --list-sound >/dev/null 2>"$scratch/err" || fail "--list-sound on ALSA failed"
+[[ ! -s "$scratch/err" ]] || fail "--list-sound on ALSA wrote: $(cat "$scratch/err")"
+echo "ok: ALSA says nothing of its own"
+SDL_AUDIODRIVER=dummy check "$scratch/data" 2 "" \
+  "tonvex: --sound: no sound device \"Speakers\" (tonvex --list-sound lists them)" "$tonvex" --sound Speakers
