@@ -1,6 +1,7 @@
 // The whole show, recorded on the data that `make` generates, read back from the recorder's log: the
-// order of files, marks, mode sets and the banner; ESC inside each scene; and the still points, where a
-// displayed frame is exactly one of the pictures in its palette.
+// order of files, marks, mode sets and the banner; ESC inside each scene; the still points, where a
+// displayed frame is exactly one of the pictures in its palette; and how long the screen stays black or
+// frozen where one scene hands over to the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +258,70 @@ TEST(StillPointFlipBook, EveryFrameInThePaletteIsOneOfTheSixteenPictures) {
   }
   EXPECT_GT(frames, 8u);
   EXPECT_GE(shown.size(), 2u);
+}
+
+// ---- the joins, as a viewer sees them ----
+
+// What a displayed frame shows: black (the DAC all black, or a cleared screen whose colour 0 is black),
+// scene 3's cleared dark red, or a picture.
+enum class Look { black, dark_red, picture };
+
+TEST(WholeShow, JoinsAreShortBlackOrFrozenHolds) {
+  const ShowRun& run = full_show();
+  const std::vector<std::uint8_t> zeros(pc::kFrameBytes, 0);
+  const std::string black_dac = hash_of(zeros.data(), pc::kPaletteBytes);
+  const std::string cleared = hash_of(zeros.data(), pc::kFrameBytes);
+  const double frame = 1.0 / 70.086;
+  struct Run {
+    Look look;
+    double from, to;
+    std::ptrdiff_t first, last;  // log lines
+  };
+  std::vector<Run> runs;
+  std::string previous;
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    const host::LogLine& l = run.lines[i];
+    if (!l.is_frame()) continue;
+    const bool in_scene3 = static_cast<std::ptrdiff_t>(i) > run.opened[3] && static_cast<std::ptrdiff_t>(i) < run.opened[4];
+    const Look look = l.text("dac") == black_dac          ? Look::black
+                      : l.text("vram") != cleared         ? Look::picture
+                      : in_scene3                         ? Look::dark_red
+                                                          : Look::black;
+    const std::string seen = l.text("vram") + l.text("dac");
+    const double t = static_cast<double>(l.number("t")) / 1e9;
+    // A run goes on while the look is black or dark red, or while a picture stays the same.
+    if (!runs.empty() && runs.back().look == look && (look != Look::picture || seen == previous)) {
+      runs.back().to = t + frame;
+      runs.back().last = static_cast<std::ptrdiff_t>(i);
+    } else {
+      runs.push_back({look, t, t + frame, static_cast<std::ptrdiff_t>(i), static_cast<std::ptrdiff_t>(i)});
+    }
+    previous = seen;
+  }
+  double black = 0;
+  int joins = 0;
+  for (const Run& r : runs) {
+    const double length = r.to - r.from;
+    // The scene file opened during the run (on the show's machine loading takes no time): a join.
+    int opened = 0;
+    for (int k = 2; k <= 7; ++k)
+      if (run.opened[static_cast<std::size_t>(k)] >= r.first - 2 && run.opened[static_cast<std::size_t>(k)] <= r.last)
+        opened = k;
+    SCOPED_TRACE("a run from " + std::to_string(r.from) + " s, " + std::to_string(length) + " s long");
+    if (r.look == Look::black) {
+      black += length;
+      // Scene 5's megabyte on a slow disk needs 2.68 s of black at the least; everywhere else a beat or two.
+      EXPECT_LE(length, opened == 5 ? 2.93 : 1.3);
+    } else if (r.look == Look::dark_red) {
+      EXPECT_LE(length, 1.3);
+    } else if (opened) {
+      ++joins;
+      EXPECT_LE(length, 1.2) << "a frozen frame into scene " << opened;
+    }
+  }
+  EXPECT_LE(black, 12.0);
+  // The two joins without a fade: into scene 6 and into scene 7.
+  EXPECT_EQ(joins, 2);
 }
 
 }  // namespace
