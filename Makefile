@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps test-deps build data run record test test-dev test-asan bench install uninstall deb clean
+.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web install uninstall deb clean
 
 all: build data
 
@@ -14,6 +14,11 @@ deps:
 # What the tests and benchmarks need on top (GoogleTest, Google Benchmark, Xvfb, tmux, ...).
 test-deps:
 	@scripts/install-deps --test
+
+# The browser edition needs Emscripten and, for its tests, Chromium: only these targets and `make test`
+# install them.
+web-deps:
+	@scripts/install-deps --web
 
 $(BUILD)/release/build.ninja: | deps
 	@cmake --preset release >/dev/null
@@ -42,7 +47,9 @@ record: all
 	  echo "tonvex: wrote $(BUILD)/tonvex.y4m and $(BUILD)/tonvex.wav"; \
 	fi
 
-test: deps test-deps test-dev test-asan
+# TONVEX_WEB=0 leaves the browser edition out of `make test`.
+TONVEX_WEB ?= 1
+test: deps test-deps test-dev test-asan $(if $(filter 1,$(TONVEX_WEB)),test-web)
 
 test-dev: test-deps
 	@cmake --preset dev >/dev/null
@@ -53,6 +60,31 @@ test-asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
+
+# The browser edition in build/web: the page, the program as WebAssembly and the show's data files.
+# Debian's emcc needs NODE_PATH when another Node.js comes first on PATH.
+WEB := $(BUILD)/web
+web: data web-deps
+	@scripts/web-libxmp $(BUILD)/web-libxmp
+	@[ -f $(BUILD)/web-build/build.ninja ] || NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(BUILD)/web-build \
+	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVEX_XMP_WEB=$(abspath $(BUILD)/web-libxmp) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-build -j $(JOBS)
+	@mkdir -p $(WEB)
+	@cp $(BUILD)/web-build/tonvex.js $(BUILD)/web-build/tonvex.wasm $(BUILD)/web-build/site/* $(WEB)/
+	@cp $(DATA)/tonvex.xm $(DATA)/tonvex.00[1-7] $(WEB)/
+
+# Serves build/web on this machine only; any static web server does as well.
+PORT ?= 8080
+serve-web: web
+	@echo "tonvex: open http://localhost:$(PORT)/ in a browser (Ctrl-C stops the server)"
+	@cd $(WEB) && exec python3 -m http.server $(PORT) --bind 127.0.0.1
+
+# The page in headless Chromium: the same show frame for frame, the menu, real time, sound.
+test-web: web
+	@tests/web/run $(WEB) $(BUILD)/release/tonvex-capture $(DATA)
+
+bench-web: web
+	@bench/web-frame-time $(WEB)
 
 bench: deps test-deps $(BUILD)/release/build.ninja
 	@cmake --preset release >/dev/null

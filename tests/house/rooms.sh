@@ -13,7 +13,7 @@ declare -A rank=(
   [show]=4
   [host]=5
   [host/capture]=6 [host/sound]=6
-  [host/terminal]=7
+  [host/terminal]=7 [host/web]=7
   [host/window]=8
   [app]=9
 )

@@ -1,0 +1,209 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/capture/log.h"
+#include "host/headless.h"
+#include "host/image.h"
+#include "host/pacer.h"
+#include "host/web/page.h"
+#include "host/web/text_screen.h"
+#include "host/web/web_audio_output.h"
+#include "host/web/web_menu_screen.h"
+#include "kit/kit.h"
+#include "pc/pc.h"
+#include "show/sequence.h"
+#include "state/show.h"
+
+namespace host {
+namespace {
+
+// Where the page puts the data files before the program starts.
+constexpr const char* kDataFolder = "/data";
+constexpr const char* kLogPath = "/tonvex.log";
+// Running behind, the show still gives the page a turn this often, so that it never stops answering.
+constexpr double kLongestTurnMs = 50;
+
+double g_busy_ms = 0;          // main-thread time spent in the program, for the benchmark
+double g_resumed_ms = -1;      // when the program last got the thread back
+std::int64_t g_frames_drawn = 0;
+
+std::chrono::steady_clock::time_point wall_now() {
+  return std::chrono::steady_clock::time_point(
+      std::chrono::nanoseconds(static_cast<std::int64_t>(page_now_ms() * 1e6)));
+}
+
+// The canvas: each latched frame in RGBA, drawn only when it differs from the one drawn last.
+class Canvas {
+ public:
+  void draw(const pc::DisplayedFrame& frame) {
+    if (drawn_ && frame.vram == last_vram_ && frame.dac == last_dac_) return;
+    const RgbPalette p = rgb_palette(frame.dac.data());
+    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) {
+      const auto& c = p[frame.vram[i]];
+      rgba_[4 * i] = c[0];
+      rgba_[4 * i + 1] = c[1];
+      rgba_[4 * i + 2] = c[2];
+      rgba_[4 * i + 3] = 255;
+    }
+    tonvex_page_frame(rgba_.data());
+    last_vram_ = frame.vram;
+    last_dac_ = frame.dac;
+    drawn_ = true;
+    ++g_frames_drawn;
+  }
+
+ private:
+  bool drawn_ = false;
+  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
+  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
+  std::array<std::uint8_t, pc::kFrameBytes * 4> rgba_{};
+};
+
+class WebMachineHost : public pc::MachineHost {
+ public:
+  explicit WebMachineHost(Canvas& canvas) : canvas_(canvas) {}
+
+  void frame_latched(const pc::DisplayedFrame& frame) override {
+    if (frame.mode == pc::kMode13h) canvas_.draw(frame);
+  }
+  void mode_set(std::uint8_t mode) override {
+    tonvex_page_mode(mode);
+    tonvex_page_event("mode", mode, static_cast<double>(pc::machine().now()), page_now_ms());
+  }
+  void service(pc::Machine& m) override {
+    for (int key; (key = tonvex_page_key()) >= 0;) m.press_key(static_cast<std::uint8_t>(key));
+    if (WebAudioOutput* audio = WebAudioOutput::current()) audio->top_up();
+    const pc::Nanos ahead = pacer_.ahead_by(m.now(), wall_now());
+    // The page's timers count whole milliseconds: sleep off what is whole, and let the pacer catch up the
+    // rest; a show that is behind still yields now and then.
+    if (ahead >= pc::kMilli) {
+      page_yield(static_cast<int>(ahead / pc::kMilli));
+    } else if (page_now_ms() - g_resumed_ms > kLongestTurnMs) {
+      page_yield(0);
+    }
+  }
+  Timebase& timebase() { return pacer_.timebase(); }
+  // The page clock at which the pacer's mapping puts an emulated time.
+  double page_ms_of(pc::Nanos t) {
+    const double now = page_now_ms();
+    return now - static_cast<double>(timebase().emulated_at(wall_now()) - t) / 1e6;
+  }
+
+ private:
+  Canvas& canvas_;
+  Pacer pacer_;
+};
+
+int run_real_time(TextScreen& text, Canvas& canvas) {
+  pc::Machine machine;
+  pc::Runtime runtime;
+  runtime.set_folder(kDataFolder);
+  WebMachineHost machine_host(canvas);
+  machine.set_host(&machine_host);
+  runtime.out_sink = [&](const std::string& s) {
+    text.write(s);
+    text.show();
+  };
+  runtime.err_sink = [&](const std::string& s) {
+    text.write(s);
+    text.show();
+    tonvex_page_error(s.c_str());
+  };
+  runtime.event_sink = [&](const std::string& what) {
+    // The music's time counts from play: whatever the clock did before it (the menu held it still, the
+    // module took its time to load), from here on the show is held to the page clock from this instant,
+    // as a sound output holds it from its start.
+    if (what == "play") machine_host.timebase().anchor(machine.now(), wall_now());
+    tonvex_page_event(what.c_str(), 0, static_cast<double>(machine.now()), page_now_ms());
+  };
+
+  kit::Config config;
+  if (tonvex_page_audio_available()) config.devices = {"Web Audio"};
+  Timebase& timebase = machine_host.timebase();
+  config.open_device = [&timebase](const kit::Settings& settings, std::string& reason) {
+    return open_web_audio(settings, timebase, reason);
+  };
+  config.menu_screen = std::make_shared<WebMenuScreen>(text, [] { return tonvex_page_key(); }, [] { page_yield(10); });
+  config.mark_sink = [&](std::int32_t value, pc::Nanos heard) {
+    tonvex_page_event("mark", value, static_cast<double>(heard), machine_host.page_ms_of(heard));
+  };
+
+  int status;
+  {
+    pc::Session session(machine, runtime);
+    kit::reset(config);
+    show::reset_sequencer_state();
+    status = show::run_program();
+    kit::reset();
+  }
+  machine.set_host(nullptr);
+  return status;
+}
+
+// The recorder's run, in the page: the same show on the emulated clock alone, its log the one
+// tonvex-capture --log writes. The page still draws now and then and has its turn, so it stays alive.
+int run_emulated(TextScreen& text, Canvas& canvas) {
+  CaptureLog log;
+  std::string error;
+  if (!log.open(kLogPath, error)) {
+    tonvex_page_error(error.c_str());
+    return 1;
+  }
+  HeadlessOptions run;
+  run.folder = kDataFolder;
+  run.kit_config.mark_sink = [&](std::int32_t value, pc::Nanos heard) { log.mark(value, heard); };
+  run.on_mode = [&](std::uint8_t mode) {
+    log.mode(mode, pc::machine().now());
+    tonvex_page_mode(mode);
+  };
+  run.on_event = [&](const std::string& what) { log.event(what, pc::machine().now()); };
+  run.on_frame = [&](const pc::DisplayedFrame& frame) {
+    log.frame(frame, kit::last_sync_value());
+    if (page_now_ms() - g_resumed_ms > kLongestTurnMs) {
+      if (frame.mode == pc::kMode13h) canvas.draw(frame);
+      page_yield(0);
+    }
+  };
+  const HeadlessResult result = run_headless(run);
+  text.write(result.out);
+  text.write(result.err);
+  text.show();
+  if (!result.err.empty()) tonvex_page_error(result.err.c_str());
+  if (!log.close(error)) {
+    tonvex_page_error(error.c_str());
+    return 1;
+  }
+  return result.status;
+}
+
+}  // namespace
+
+double page_now_ms() { return emscripten_get_now(); }
+
+void page_yield(int ms) {
+  const double now = page_now_ms();
+  if (g_resumed_ms >= 0) g_busy_ms += now - g_resumed_ms;
+  tonvex_page_stats(g_busy_ms, static_cast<double>(g_frames_drawn));
+  emscripten_sleep(static_cast<unsigned>(ms < 0 ? 0 : ms));
+  g_resumed_ms = page_now_ms();
+}
+
+int web_main() {
+  g_resumed_ms = page_now_ms();
+  TextScreen text;
+  Canvas canvas;
+  const bool emulated = tonvex_page_emulated_clock() != 0;
+  const int status = emulated ? run_emulated(text, canvas) : run_real_time(text, canvas);
+  tonvex_page_finished(status, emulated ? kLogPath : nullptr);
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,214 @@
+'use strict';
+// The browser edition in a real headless Chromium (Debian's), driven with playwright-core.
+//   node page_test.js WEB_FOLDER NATIVE_LOG [TEST...]
+// NATIVE_LOG is `tonvex-capture --log` of the same data. Prints one line a test and "N passed, N failed".
+const fs = require('fs');
+const path = require('path');
+const {chromium} = require('playwright-core');
+const {serve} = require('./serve');
+
+const web = path.resolve(process.argv[2]);
+const nativeLog = process.argv[3];
+const only = process.argv.slice(4);
+const FRAME_MS = 1000 / (25175000 / (800 * 449));  // one frame period of the emulated VGA, 14.27 ms
+const MENU_TITLE = 'MIDAS Sound System v0.50a configuration';
+
+function check(cond, what) {
+  if (!cond) throw new Error(what);
+}
+
+async function launch(extra = []) {
+  const args = [...extra];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root: no sandbox possible
+  return chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
+}
+
+// A page that collects its console's errors and its uncaught exceptions.
+async function open(browser, url) {
+  const page = await browser.newPage({viewport: {width: 960, height: 760}});
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+  await page.goto(url);
+  return {page, problems};
+}
+
+const state = (page) => page.evaluate(() => window.tonvex.state);
+const textScreen = (page) => page.evaluate(() => window.tonvex.text || '');
+// The menu entry drawn highlighted (black on cyan), trimmed.
+const chosen = (page) => page.evaluate(() => {
+  for (const s of document.querySelectorAll('#text span'))
+    if (s.style.background === 'rgb(0, 170, 170)' && s.textContent.trim()) return s.textContent.trim();
+  return null;
+});
+// Waits for the highlighted entry to be `entry`; fails with what it is instead.
+async function expectChosen(page, entry, what) {
+  try {
+    await waitFor(page, (e) => {
+      for (const s of document.querySelectorAll('#text span'))
+        if (s.style.background === 'rgb(0, 170, 170)' && s.textContent.trim()) return s.textContent.trim() === e;
+      return false;
+    }, entry, 5000);
+  } catch (err) {
+    throw new Error(what + ' (the highlighted entry is ' + JSON.stringify(await chosen(page)) + ')');
+  }
+}
+const events = (page, name) => page.evaluate((n) => window.tonvex.events.filter((e) => e.name === n), name);
+async function waitFor(page, fn, arg, timeout) {
+  await page.waitForFunction(fn, arg, {timeout, polling: 50});
+}
+async function waitText(page, text, timeout = 20000) {
+  await waitFor(page, (t) => (window.tonvex.text || '').includes(t), text, timeout);
+}
+async function waitEvent(page, name, value, timeout) {
+  await waitFor(page, ([n, v]) => window.tonvex.events.some((e) => e.name === n && (v === null || e.value === v)),
+                [name, value], timeout);
+  return (await events(page, name)).find((e) => value === null || e.value === value);
+}
+// The show's end: the banner on the text screen, the status.
+async function waitBanner(page) {
+  await waitFor(page, () => window.tonvex.state === 'finished', null, 30000);
+  const text = await textScreen(page);
+  check(text.includes("Demo called 'Tonvex'"), 'the banner is not on the text screen at the end:\n' + text);
+  check(await page.evaluate(() => document.getElementById('screen').hidden), 'the canvas still covers the text screen');
+  check(await page.evaluate(() => window.tonvex.status) === 0, 'the show ended with a status other than 0');
+}
+
+const tests = {
+  // The page loads cleanly; the menu answers arrows, Enter and Esc; ESC ends the show.
+  async menu(browser, url) {
+    const {page, problems} = await open(browser, url);
+    await waitText(page, 'Select Sound Card');
+    check(await page.title() === 'Tonvex', 'the page title is not "Tonvex"');
+    const text = await textScreen(page);
+    check(text.includes(MENU_TITLE), 'no menu title');
+    check(text.includes('Web Audio') && text.includes('No Sound'), 'the sound cards are not "Web Audio" and "No Sound":\n' + text);
+    await expectChosen(page, 'Web Audio', 'the first entry is not preselected');
+    await page.keyboard.press('ArrowDown');
+    await expectChosen(page, 'No Sound', 'Down did not move to "No Sound"');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowUp');
+    await expectChosen(page, 'Web Audio', 'Down past the last entry and Up did not come back to "Web Audio"');
+    await page.keyboard.press('Enter');
+    await waitText(page, 'Mixing rate');
+    await expectChosen(page, '44100 Hz', 'the mixing rate is not preselected at 44100 Hz');
+    await page.keyboard.press('Escape');  // the menu ends here, Web Audio at its defaults
+    await waitEvent(page, 'mode', 0x13, 20000);
+    check(await page.evaluate(() => !document.getElementById('screen').hidden), 'the canvas is not shown in mode 13h');
+    await waitEvent(page, 'play', null, 20000);
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+  },
+
+  // On its emulated clock alone the page gives the recorder's log, byte for byte: every frame's video
+  // memory and DAC hashes and every mark's time, for the whole show.
+  async emulated(browser, url) {
+    const {page, problems} = await open(browser, url + '?clock=emulated');
+    await waitFor(page, () => window.tonvex.state === 'finished' || window.tonvex.state === 'failed', null, 300000);
+    const log = await page.evaluate(() => window.tonvex.log);
+    const expected = fs.readFileSync(nativeLog, 'utf8');
+    check(log !== null, 'no log from the page: ' + (await page.evaluate(() => window.tonvex.errors.join('; '))));
+    const got = log.split('\n'), want = expected.split('\n');
+    for (let i = 0; i < Math.max(got.length, want.length); ++i)
+      check(got[i] === want[i], `line ${i + 1} differs:\n  page:   ${got[i]}\n  native: ${want[i]}`);
+    const frames = want.filter((l) => l.startsWith('{"frame"')).length;
+    check(frames > 10000, 'the native log has only ' + frames + ' frames');
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    return `${frames} frames and ${want.filter((l) => l.includes('"mark"')).length} marks the same`;
+  },
+
+  // In real time the show keeps to the page clock: mark 9 is taken within one frame period of its time
+  // (from the start of play); then ESC ends the show with the banner.
+  async realtime(browser, url) {
+    const {page, problems} = await open(browser, url);
+    await waitText(page, 'Select Sound Card');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');  // No Sound
+    const play = await waitEvent(page, 'play', null, 20000);
+    const mark = await waitEvent(page, 'mark', 9, 120000);
+    const onPage = mark.at - play.at, emulated = (mark.emulated - play.emulated) / 1e6;
+    check(Math.abs(onPage - emulated) < FRAME_MS,
+          `mark 9 came ${onPage.toFixed(1)} ms after play on the page clock, ${emulated.toFixed(1)} ms in the show`);
+    const esc = Date.now();
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    return `mark 9 at ${onPage.toFixed(1)} ms on the page, ${emulated.toFixed(1)} ms in the show; banner ${Date.now() - esc} ms after ESC`;
+  },
+
+  // With Chromium's fake audio output the worklet plays the kit's sound, and the first mark takes effect
+  // when the context's clock says its tick is heard (within the frame the show polls in, and a
+  // millisecond of the page's timers either way). Enter in the menu is the gesture that starts the sound.
+  async sound(browser, url) {
+    const {page, problems} = await open(browser, url);
+    await waitText(page, 'Select Sound Card');
+    await page.keyboard.press('Enter');  // Web Audio
+    await waitText(page, 'Mixing rate');
+    await page.keyboard.press('Enter');  // 44100 Hz
+    await waitText(page, 'Output mode');
+    await page.keyboard.press('Enter');  // 16-bit stereo
+    const mark = await waitEvent(page, 'mark', 1, 60000);
+    const audio = await page.evaluate(() => ({kind: tonvex.audio.kind, state: tonvex.audio.ctx && tonvex.audio.ctx.state,
+      chunks: tonvex.audio.chunks, report: tonvex.audio.report}));
+    check(audio.kind === 'worklet', 'the sound does not go through the AudioWorklet but ' + audio.kind);
+    check(audio.state === 'running', 'the audio context is ' + audio.state);
+    check(audio.report && audio.report.fed > 2 * mark.rate, 'the worklet has not been fed two seconds of sound');
+    check(audio.report.peak > 0.01, 'the worklet played only silence');
+    // The chunk that holds the mark's tick, and the context time its tick is heard at.
+    const chunk = audio.chunks.find(([start, frames, heard]) =>
+      heard <= mark.emulated && mark.emulated < heard + frames / mark.rate * 1e9 + 1);
+    check(chunk, 'no chunk holds the mark heard at ' + mark.emulated);
+    const [start, , heard] = chunk;
+    const begun = audio.report.started.find(([placed]) => placed === start);
+    check(begun && begun[1] === start, 'the chunk with the mark was not played at the frame it was placed at');
+    // The tick's first frame on the context's clock, and how long before the show took the mark the
+    // output had played it.
+    const tickFrame = start + (mark.emulated - heard) / 1e9 * mark.rate;
+    const after = (mark.heardFrame - tickFrame) / mark.rate * 1000;
+    check(after > -2 && after < FRAME_MS + 2,
+          `mark 1 was taken ${after.toFixed(1)} ms after the context's clock reached its heard time`);
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock; ${audio.report.fed} frames fed, ${audio.report.late} late`;
+  },
+
+  // A data file that cannot be loaded is named in the page with its HTTP status, and the show does not start.
+  async missing(browser, url, missingUrl) {
+    const {page} = await open(browser, missingUrl);
+    await waitFor(page, () => window.tonvex.state === 'failed', null, 20000);
+    const message = await page.evaluate(() => document.getElementById('message').textContent);
+    check(message.includes('tonvex.005') && message.includes('404'), 'the message does not name the file and status: ' + message);
+    await page.close();
+    return message;
+  },
+};
+
+(async () => {
+  const server = await serve(web);
+  const broken = await serve(web, new Set(['tonvex.005']));
+  let passed = 0, failed = 0;
+  for (const [name, test] of Object.entries(tests)) {
+    if (only.length && !only.includes(name)) continue;
+    const browser = await launch();
+    const t0 = Date.now();
+    try {
+      const note = await test(browser, server.url, broken.url);
+      console.log(`ok   web_${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
+      ++passed;
+    } catch (err) {
+      console.log(`FAIL web_${name}: ${err.message}`);
+      ++failed;
+    }
+    await browser.close();
+  }
+  server.close();
+  broken.close();
+  console.log(`web: ${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+})();

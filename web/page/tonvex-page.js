@@ -1,0 +1,310 @@
+'use strict';
+// The page around the program: loads the data files and the program, draws what it hands over (the
+// canvas, the 80 x 25 text screen), turns the keyboard into PC scan codes, and runs the sound in Web
+// Audio. Test switch: ?clock=emulated runs the show on its emulated clock alone and keeps the recorder's
+// log (window.tonvex.log).
+(function () {
+  const DATA_FILES = ['tonvex.xm', 'tonvex.001', 'tonvex.002', 'tonvex.003', 'tonvex.004', 'tonvex.005',
+                      'tonvex.006', 'tonvex.007'];
+  const params = new URLSearchParams(location.search);
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage'), canvas = $('screen'), textbox = $('textbox'), textEl = $('text');
+  const message = $('message'), again = $('again'), fullscreen = $('fullscreen');
+
+  // What tests and the benchmark read.
+  const tonvex = window.tonvex = {state: 'loading', events: [], errors: [], log: null, status: null,
+                                  stats: {busyMs: 0, frames: 0}, audio: null};
+
+  function say(text, isError) {
+    message.textContent = text;
+    message.className = isError ? 'error' : '';
+  }
+  function fail(text) {
+    tonvex.state = 'failed';
+    tonvex.errors.push(text);
+    say(text, true);
+  }
+
+  // ---- the keyboard: KeyboardEvent.code to PC scan codes (set 1) ----
+  const SCAN = {Escape: 0x01, Backspace: 0x0E, Tab: 0x0F, Enter: 0x1C, ControlLeft: 0x1D, ShiftLeft: 0x2A,
+    ShiftRight: 0x36, AltLeft: 0x38, Space: 0x39, CapsLock: 0x3A, Minus: 0x0C, Equal: 0x0D, BracketLeft: 0x1A,
+    BracketRight: 0x1B, Semicolon: 0x27, Quote: 0x28, Backquote: 0x29, Backslash: 0x2B, Comma: 0x33,
+    Period: 0x34, Slash: 0x35, NumpadMultiply: 0x37, NumpadSubtract: 0x4A, NumpadAdd: 0x4E,
+    NumpadDecimal: 0x53, Numpad7: 0x47, Numpad8: 0x48, Numpad9: 0x49, Numpad4: 0x4B, Numpad5: 0x4C,
+    Numpad6: 0x4D, Numpad1: 0x4F, Numpad2: 0x50, Numpad3: 0x51, Numpad0: 0x52, NumLock: 0x45, ScrollLock: 0x46};
+  '1234567890'.split('').forEach((d, i) => { SCAN['Digit' + d] = 0x02 + i; });
+  'QWERTYUIOP'.split('').forEach((c, i) => { SCAN['Key' + c] = 0x10 + i; });
+  'ASDFGHJKL'.split('').forEach((c, i) => { SCAN['Key' + c] = 0x1E + i; });
+  'ZXCVBNM'.split('').forEach((c, i) => { SCAN['Key' + c] = 0x2C + i; });
+  for (let f = 1; f <= 10; ++f) SCAN['F' + f] = 0x3A + f;
+  SCAN.F12 = 0x58;
+  const EXTENDED = {ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4B, ArrowRight: 0x4D, Home: 0x47, End: 0x4F,
+    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, NumpadEnter: 0x1C, ControlRight: 0x1D,
+    AltRight: 0x38, NumpadDivide: 0x35};
+  const keys = [];
+  // The browser's own keys stay the browser's: reload, developer tools, anything with Ctrl or Meta.
+  function browsers(e) {
+    return e.ctrlKey || e.metaKey || e.code === 'F5' || e.code === 'F12';
+  }
+  function onKey(e, down) {
+    if (down && (e.code === 'F11' || (e.code === 'Enter' && e.altKey))) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (tonvex.state !== 'running' || browsers(e)) return;
+    e.preventDefault();  // while the show runs every other key is the show's
+    if (down && e.code === 'Enter' || down && e.code === 'NumpadEnter') audio.gesture();
+    let code = SCAN[e.code], extended = false;
+    if (code === undefined && EXTENDED[e.code] !== undefined) {
+      code = EXTENDED[e.code];
+      extended = true;
+    }
+    if (code === undefined) return;
+    if (extended) keys.push(0xE0);
+    keys.push(down ? code : code | 0x80);
+  }
+  document.addEventListener('keydown', (e) => onKey(e, true));
+  document.addEventListener('keyup', (e) => onKey(e, false));
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch((err) => say('Full screen was refused: ' + err.message, true));
+  }
+  fullscreen.addEventListener('click', () => { fullscreen.blur(); toggleFullscreen(); });
+  again.addEventListener('click', () => location.reload());
+
+  // ---- the text screen ----
+  const VGA = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+               '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff'];
+  function escapeHtml(s) {
+    return s.replace(/[&<>]/g, (c) => (c === '&' ? '&amp;' : c === '<' ? '&lt;' : '&gt;'));
+  }
+  let lastText = '';
+  function drawText(chars, attrs) {
+    const rows = [];
+    const plain = [];
+    for (let r = 0; r < 25; ++r) {
+      let html = '', run = '', runAttr = -1, line = '';
+      for (let c = 0; c < 80; ++c) {
+        const i = r * 80 + c;
+        const ch = String.fromCharCode(chars[i]);
+        line += ch;
+        if (attrs[i] !== runAttr) {
+          if (run) html += span(runAttr, run);
+          run = '';
+          runAttr = attrs[i];
+        }
+        run += ch;
+      }
+      html += span(runAttr, run);
+      rows.push(html);
+      plain.push(line.replace(/\s+$/, ''));
+    }
+    tonvex.text = plain.join('\n');
+    const html = rows.join('\n');
+    if (html !== lastText) textEl.innerHTML = lastText = html;
+    fitText();
+  }
+  function span(attr, text) {
+    return '<span style="color:' + VGA[attr & 15] + ';background:' + VGA[(attr >> 4) & 7] + '">' +
+           escapeHtml(text) + '</span>';
+  }
+  function fitText() {
+    const w = textEl.scrollWidth, h = textEl.scrollHeight;
+    if (!w || !h) return;
+    textEl.style.transform = 'scale(' + textbox.clientWidth / w + ',' + textbox.clientHeight / h + ')';
+  }
+  window.addEventListener('resize', fitText);
+  document.addEventListener('fullscreenchange', fitText);
+
+  // ---- the canvas ----
+  const context2d = canvas.getContext('2d');
+  const image = context2d.createImageData(320, 200);
+  function drawFrame(rgba) {
+    image.data.set(rgba);
+    context2d.putImageData(image, 0, 0);
+  }
+  function setMode(mode) {
+    const graphics = mode === 0x13;
+    canvas.hidden = !graphics;
+    textbox.hidden = graphics;
+    if (!graphics) fitText();
+  }
+
+  // ---- sound ----
+  const audio = {
+    ctx: null, node: null, queue: null, processor: null, ready: false, channels: 2, chunks: [], report: null,
+    available() { return typeof (window.AudioContext || window.webkitAudioContext) === 'function'; },
+    open(rate, channels) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      try {
+        this.ctx = new Context({sampleRate: rate, latencyHint: 'interactive'});
+      } catch (err) {
+        return 'Web Audio cannot play at ' + rate + ' Hz here (' + err.message + ')';
+      }
+      this.channels = channels;
+      tonvex.audio = this;
+      const ctx = this.ctx;
+      if (ctx.audioWorklet && typeof AudioWorkletNode === 'function') {
+        this.kind = 'worklet';
+        ctx.audioWorklet.addModule('tonvex-audio.js').then(() => {
+          if (this.ctx !== ctx) return;
+          this.node = new AudioWorkletNode(ctx, 'tonvex-output', {numberOfInputs: 0, numberOfOutputs: 1,
+            outputChannelCount: [2], processorOptions: {channels}});
+          this.node.port.onmessage = (e) => this.noteReport(e.data);
+          this.node.connect(ctx.destination);
+          this.ready = true;
+        }).catch((err) => fail('The sound cannot start: ' + err.message));
+      } else {
+        // No worklet (an older browser, or a page not served from a secure origin): the deprecated
+        // ScriptProcessor plays the same queue on the page's thread.
+        this.kind = 'script-processor';
+        this.queue = new window.TonvexChunkQueue(channels);
+        this.processor = ctx.createScriptProcessor(2048, 0, 2);
+        this.processor.onaudioprocess = (e) => {
+          const out = e.outputBuffer;
+          const outs = [out.getChannelData(0), out.getChannelData(1)];
+          this.queue.render(outs, Math.round(e.playbackTime * ctx.sampleRate), out.length);
+          this.noteReport(this.queue.report());
+        };
+        this.processor.connect(ctx.destination);
+        this.ready = true;
+      }
+      if (ctx.state !== 'running') {
+        ctx.resume().catch(() => {});
+        ctx.onstatechange = () => { if (ctx.state === 'running') say(''); };
+        if (ctx.state === 'suspended') say('The browser holds the sound back: press Enter or click the page to start it.');
+      }
+      return '';
+    },
+    noteReport(r) {
+      const started = this.report ? this.report.started.concat(r.started) : r.started;
+      this.report = {fed: r.fed, late: r.late, peak: r.peak, started: started.slice(-400)};
+    },
+    gesture() {
+      if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => {});
+    },
+    // The context's clock in frames; -1 until the output is in place.
+    frame() { return this.ready ? Math.floor(this.ctx.currentTime * this.ctx.sampleRate) : -1; },
+    // When a frame of the context's clock is heard, on the page clock. The output's own timestamp (the
+    // frame at the speaker, and when) is the finer reading: currentTime moves in steps of a whole device
+    // buffer. Without it, the context's time plus the output's latency.
+    heardMs(frame) {
+      const ctx = this.ctx;
+      const at = frame / ctx.sampleRate;
+      const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+      if (ts && ts.contextTime > 0 && ts.performanceTime > 0) return ts.performanceTime + (at - ts.contextTime) * 1000;
+      return performance.now() + (at - ctx.currentTime + (ctx.outputLatency || ctx.baseLatency || 0)) * 1000;
+    },
+    // The frame being heard now, on the context's clock.
+    heardNow() {
+      const ctx = this.ctx;
+      const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+      if (ts && ts.contextTime > 0 && ts.performanceTime > 0)
+        return (ts.contextTime + (performance.now() - ts.performanceTime) / 1000) * ctx.sampleRate;
+      return (ctx.currentTime - (ctx.outputLatency || ctx.baseLatency || 0)) * ctx.sampleRate;
+    },
+    push(samples, frames, start, heard) {
+      this.chunks.push([start, frames, heard]);
+      if (this.chunks.length > 20000) this.chunks.splice(0, 10000);
+      if (this.node) this.node.port.postMessage({samples, frames, start}, [samples.buffer]);
+      else if (this.queue) this.queue.add(samples, frames, start);
+    },
+    close() {
+      if (!this.ctx) return;
+      const ctx = this.ctx;
+      this.ctx = null;
+      this.ready = false;
+      if (this.node) this.node.disconnect();
+      if (this.processor) this.processor.disconnect();
+      this.node = this.processor = null;
+      ctx.close().catch(() => {});
+    },
+  };
+  document.addEventListener('click', () => audio.gesture());
+  // Leaving the page ends the sound with it.
+  window.addEventListener('pagehide', () => audio.close());
+
+  // ---- what the program calls (page_calls.js) ----
+  const page = {
+    emulatedClock: params.get('clock') === 'emulated',
+    audio,
+    key: () => (keys.length ? keys.shift() : -1),
+    frame: drawFrame,
+    mode: setMode,
+    text: drawText,
+    event(name, value, emulated, pageMs) {
+      const e = {name, value, emulated, pageMs, at: performance.now()};
+      if (name === 'mark' && audio.ready) {
+        e.heardFrame = audio.heardNow();
+        e.rate = audio.ctx.sampleRate;
+      }
+      tonvex.events.push(e);
+    },
+    error(text) {
+      tonvex.errors.push(text);
+      say(text.trim(), true);
+    },
+    stats(busyMs, frames) {
+      tonvex.stats.busyMs = busyMs;
+      tonvex.stats.frames = frames;
+    },
+    finished(status, log) {
+      tonvex.status = status;
+      tonvex.log = log;
+      tonvex.state = 'finished';
+      audio.close();
+      setMode(0x03);
+      again.hidden = false;
+      if (status === 0 && !tonvex.errors.length) say('');
+    },
+  };
+
+  // ---- loading ----
+  async function load(name) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (err) {
+      throw new Error('Cannot load ' + name + ': ' + err.message);
+    }
+    if (!response.ok) throw new Error('Cannot load ' + name + ': HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+    return new Uint8Array(await response.arrayBuffer());
+  }
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = src;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error('Cannot load ' + src));
+      document.head.appendChild(s);
+    });
+  }
+
+  async function start() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run WebAssembly, and Tonvex is a WebAssembly program: open it in a current browser.');
+      return;
+    }
+    const notes = [];
+    if (!audio.available()) notes.push('This browser has no Web Audio: the show can only play without sound.');
+    try {
+      const [wasm, ...files] = await Promise.all(['tonvex.wasm', ...DATA_FILES].map(load));
+      await loadScript('tonvex.js');
+      const program = await createTonvex({
+        page, wasmBinary: wasm,
+        print: (t) => console.log(t),
+        printErr: (t) => console.warn(t),
+      });
+      program.FS.mkdir('/data');
+      DATA_FILES.forEach((name, i) => program.FS.writeFile('/data/' + name, files[i]));
+      tonvex.state = 'running';
+      say(notes.join(' '), notes.length > 0);
+      program.callMain([]);
+    } catch (err) {
+      fail(err.message);
+    }
+  }
+  start();
+})();
