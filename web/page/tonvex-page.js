@@ -254,7 +254,8 @@
       tonvex.status = status;
       tonvex.log = log;
       tonvex.state = 'finished';
-      audio.close();
+      // What is queued (the music's last tenth of a second and its ramp to silence) plays out first.
+      setTimeout(() => audio.close(), 400);
       setMode(0x03);
       again.hidden = false;
       if (status === 0 && !tonvex.errors.length) say('');

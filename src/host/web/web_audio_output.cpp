@@ -66,8 +66,29 @@ void WebAudioOutput::start(kit::Player& player, pc::Nanos start) {
 void WebAudioOutput::stop() {
   if (!device_) return;
   device_->stop();
+  // The device output begins its next buffer with the ramp from the last frame down to silence: queue it
+  // after what is queued, so the music ends without a click.
+  if (playing_ && next_frame_ >= 0 && tonvex_page_audio_frame() >= 0) {
+    device_->fill(mixed_.data(), mixed_.size(), 0);
+    push_chunk(0);
+  }
   playing_ = false;
   if (g_current == this) g_current = nullptr;
+}
+
+void WebAudioOutput::push_chunk(pc::Nanos heard) {
+  const std::size_t n = static_cast<std::size_t>(kChunkFrames) * (settings_.stereo ? 2 : 1);
+  if (settings_.sixteen_bit) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::int16_t s;
+      std::memcpy(&s, mixed_.data() + 2 * i, 2);
+      samples_[i] = static_cast<float>(s) / 32768.0f;
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) samples_[i] = (static_cast<float>(mixed_[i]) - 128.0f) / 128.0f;
+  }
+  tonvex_page_audio_push(samples_.data(), kChunkFrames, next_frame_, static_cast<double>(heard));
+  next_frame_ += kChunkFrames;
 }
 
 pc::Nanos WebAudioOutput::pump(pc::Nanos now) {
@@ -82,25 +103,13 @@ void WebAudioOutput::top_up() {
   if (playing < 0) return;  // the page's output is not in place yet
   if (next_frame_ < playing + kLow * rate) next_frame_ = std::floor(playing + kRestartLead * rate);
   if (next_frame_ >= playing + kHigh * rate) return;
-  const std::size_t channels = settings_.stereo ? 2 : 1;
   while (next_frame_ < playing + kHigh * rate) {
     // The chunk's first frame is played at next_frame_ on the context's clock and heard the output's
     // latency later; the kit's device output adds its buffer (one chunk) to the time it is given, so give
     // it that less.
     const pc::Nanos heard = timebase_.emulated_at(wall_at(tonvex_page_audio_heard_ms(next_frame_)));
     device_->fill(mixed_.data(), mixed_.size(), heard - device_->latency());
-    const std::size_t n = static_cast<std::size_t>(kChunkFrames) * channels;
-    if (settings_.sixteen_bit) {
-      for (std::size_t i = 0; i < n; ++i) {
-        std::int16_t s;
-        std::memcpy(&s, mixed_.data() + 2 * i, 2);
-        samples_[i] = static_cast<float>(s) / 32768.0f;
-      }
-    } else {
-      for (std::size_t i = 0; i < n; ++i) samples_[i] = (static_cast<float>(mixed_[i]) - 128.0f) / 128.0f;
-    }
-    tonvex_page_audio_push(samples_.data(), kChunkFrames, next_frame_, static_cast<double>(heard));
-    next_frame_ += kChunkFrames;
+    push_chunk(heard);
   }
 }
 

@@ -35,6 +35,9 @@ class WebAudioOutput : public kit::Output {
   static WebAudioOutput* current();
 
  private:
+  // Converts the chunk just mixed to the page's samples and queues it at next_frame_.
+  void push_chunk(pc::Nanos heard);
+
   Timebase& timebase_;
   const kit::Settings settings_;
   std::unique_ptr<kit::DeviceOutput> device_;
