@@ -96,6 +96,21 @@ const tests = {
     await waitEvent(page, 'mode', 0x13, 20000);
     check(await page.evaluate(() => !document.getElementById('screen').hidden), 'the canvas is not shown in mode 13h');
     await waitEvent(page, 'play', null, 20000);
+    // F11 and Alt+Enter are the page's: full screen and back, and the show does not see them.
+    await page.keyboard.press('F11');
+    await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', null, 5000);
+    await page.keyboard.press('Alt+Enter');
+    await waitFor(page, () => !document.fullscreenElement, null, 5000);
+    // Other keys are the show's: the page does nothing with them, and only ESC ends the show.
+    const scrolled = await page.evaluate(() => {
+      const e = new KeyboardEvent('keydown', {code: 'Space', key: ' ', bubbles: true, cancelable: true});
+      document.dispatchEvent(e);
+      return !e.defaultPrevented;
+    });
+    check(!scrolled, 'Space was left to the browser during the show');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('Space');
+    check(await state(page) === 'running', 'a key other than ESC ended the show');
     await page.keyboard.press('Escape');
     await waitBanner(page);
     check(problems.length === 0, problems.join('\n'));
@@ -176,6 +191,33 @@ const tests = {
     check(problems.length === 0, problems.join('\n'));
     await page.close();
     return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock; ${audio.report.fed} frames fed, ${audio.report.late} late`;
+  },
+
+  // A browser without WebAssembly, or without Web Audio, is told so in plain words; without Web Audio the
+  // menu offers "No Sound" alone and the show still plays.
+  async plain(browser, url) {
+    const noWasm = await browser.newPage();
+    await noWasm.addInitScript(() => { delete window.WebAssembly; });
+    await noWasm.goto(url);
+    await waitFor(noWasm, () => window.tonvex.state === 'failed', null, 10000);
+    const wasmMessage = await noWasm.evaluate(() => document.getElementById('message').textContent);
+    check(/cannot run WebAssembly/.test(wasmMessage), 'no plain message without WebAssembly: ' + wasmMessage);
+    await noWasm.close();
+
+    const noAudio = await browser.newPage();
+    await noAudio.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+    await noAudio.goto(url);
+    await waitText(noAudio, 'Select Sound Card');
+    const text = await textScreen(noAudio);
+    check(!text.includes('Web Audio') && text.includes('No Sound'), 'the menu offers a card without Web Audio:\n' + text);
+    const audioMessage = await noAudio.evaluate(() => document.getElementById('message').textContent);
+    check(/no Web Audio/.test(audioMessage), 'no plain message without Web Audio: ' + audioMessage);
+    await noAudio.keyboard.press('Enter');
+    await waitEvent(noAudio, 'play', null, 20000);
+    await noAudio.keyboard.press('Escape');
+    await waitBanner(noAudio);
+    await noAudio.close();
+    return wasmMessage + ' / ' + audioMessage;
   },
 
   // A data file that cannot be loaded is named in the page with its HTTP status, and the show does not start.
