@@ -166,12 +166,17 @@ const tests = {
     await page.keyboard.press('Enter');  // 44100 Hz
     await waitText(page, 'Output mode');
     await page.keyboard.press('Enter');  // 16-bit stereo
+    const play = await waitEvent(page, 'play', null, 20000);
     const mark = await waitEvent(page, 'mark', 1, 60000);
     const audio = await page.evaluate(() => ({kind: tonvex.audio.kind, state: tonvex.audio.ctx && tonvex.audio.ctx.state,
       chunks: tonvex.audio.chunks, report: tonvex.audio.report}));
     check(audio.kind === 'worklet', 'the sound does not go through the AudioWorklet but ' + audio.kind);
     check(audio.state === 'running', 'the audio context is ' + audio.state);
-    check(audio.report && audio.report.fed > 2 * mark.rate, 'the worklet has not been fed two seconds of sound');
+    // From play to the mark the worklet has played the music all along (less the queue's first lead and
+    // the latency of its reports).
+    const since = (mark.emulated - play.emulated) / 1e9;
+    check(audio.report && audio.report.fed > (since - 0.2) * mark.rate,
+          `the worklet played ${audio.report && audio.report.fed} frames in the ${since.toFixed(2)} s from play to mark 1`);
     check(audio.report.peak > 0.01, 'the worklet played only silence');
     // The chunk that holds the mark's tick, and the context time its tick is heard at.
     const chunk = audio.chunks.find(([start, frames, heard]) =>
