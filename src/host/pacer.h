@@ -2,6 +2,12 @@
 // passes, or a wait skipped forward) it sleeps off the difference; when it falls behind it catches up by
 // not sleeping; after a long stall (the setup menu, a suspended process) it takes up the wall clock from
 // where it is instead of racing to catch up.
+//
+// It holds the show at two kinds of point. At a service point (the show's waits and polls) a little lead
+// is let go, so that a wait is slept off in one piece rather than a millisecond at a time. At a frame
+// latch it waits until the latch's own wall time, so that every displayed frame comes on its time on the
+// 70 Hz schedule: a long write to video memory passes latches with no service point between them, and
+// only the latch itself can hold those frames back.
 #pragma once
 
 #include <chrono>
@@ -11,26 +17,48 @@
 
 namespace host {
 
+// The wall clock as the pacer reads and waits on it (a fake one in tests).
+class WallClock {
+ public:
+  virtual ~WallClock() = default;
+  virtual Timebase::Wall now() = 0;
+  // Returns at or after wall (at once if wall has passed).
+  virtual void sleep_until(Timebase::Wall wall) = 0;
+};
+
 class Pacer {
  public:
-  static constexpr pc::Nanos kSlack = 500 * pc::kMicro;  // ahead by less than this: do not sleep
-  static constexpr pc::Nanos kStall = 250 * pc::kMilli;  // behind by more than this: start afresh
+  static constexpr pc::Nanos kSlack = 500 * pc::kMicro;      // service point: ahead by less, no sleep
+  static constexpr pc::Nanos kLatchSlack = 20 * pc::kMicro;  // frame latch: at most this early
+  static constexpr pc::Nanos kStall = 250 * pc::kMilli;      // behind by more than this: start afresh
 
-  // How long to sleep now, at emulated time emu (0: none). Re-anchors after a stall.
-  pc::Nanos ahead_by(pc::Nanos emu, std::chrono::steady_clock::time_point wall_now) {
+  // How long to sleep now, at emulated time emu, with the given slack (0: none). Re-anchors after a stall.
+  pc::Nanos ahead_by(pc::Nanos emu, Timebase::Wall wall_now, pc::Nanos slack = kSlack) {
     if (!timebase_.anchored()) anchor(emu, wall_now);
     const pc::Nanos wall = timebase_.emulated_at(wall_now);
     if (wall - emu > kStall) {
       anchor(emu, wall_now);
       return 0;
     }
-    return emu - wall > kSlack ? emu - wall : 0;
+    return emu - wall > slack ? emu - wall : 0;
   }
-  void anchor(pc::Nanos emu, std::chrono::steady_clock::time_point wall_now) { timebase_.anchor(emu, wall_now); }
+
+  // A service point at emulated time emu: sleeps off a lead of more than kSlack.
+  void hold_service(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kSlack); }
+  // A frame latched at emulated time emu: returns once the wall clock has come within kLatchSlack of it.
+  void hold_latch(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kLatchSlack); }
+
+  void anchor(pc::Nanos emu, Timebase::Wall wall_now) { timebase_.anchor(emu, wall_now); }
   // The mapping the pacer holds the show to; the audio callback reads the same one.
   Timebase& timebase() { return timebase_; }
 
  private:
+  void hold(pc::Nanos emu, WallClock& clock, pc::Nanos slack) {
+    const Timebase::Wall now = clock.now();
+    const pc::Nanos sleep = ahead_by(emu, now, slack);
+    if (sleep > 0) clock.sleep_until(now + std::chrono::nanoseconds(sleep));
+  }
+
   Timebase timebase_;
 };
 

@@ -175,6 +175,7 @@ kit::Config show_kit_config(const WindowOptions& options, Timebase& timebase) {
 int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
   Shared shared;
   shared.wake_event = SDL_RegisterEvents(1);
+  shared.signals = &g_signals;
   pc::Machine machine;
   pc::Runtime runtime;
   runtime.set_folder(options.data_folder);
@@ -194,10 +195,12 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
     shared.wake();
   });
 
+  // No timeout: the thread sleeps until the show hands over a changed frame or a mode, the window system
+  // sends an event, or a signal comes (it breaks the wait, and the show thread wakes the window for it too).
   WindowState state;
   while (!shared.done.load()) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 20)) {
+    if (SDL_WaitEvent(&e)) {
       do handle_event(e, machine, screen, state);
       while (SDL_PollEvent(&e));
     }
@@ -260,7 +263,7 @@ int window_main(int argc, char** argv) {
     print_no_window_hint();
     return 1;
   }
-  // For the pacing benchmark (bench/cpu-idle): each latched frame's emulated and wall-clock time.
+  // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times.
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
   const int status = open_window_and_run(options, timing_log);

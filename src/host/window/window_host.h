@@ -1,6 +1,7 @@
 // The window program's two threads and what passes between them. The show runs on its own thread on a
-// machine whose host is a WindowMachineHost: it hands each latched frame and mode change to the window's
-// thread (through Shared) and holds emulated time to the wall clock at every service point.
+// machine whose host is a WindowMachineHost: it holds emulated time to the wall clock at every service
+// point and every frame latch, and hands each latched frame that differs from the last one, and each
+// mode change, to the window's thread (through Shared).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -17,19 +18,30 @@ namespace host {
 
 struct Shared {
   std::mutex mutex;
-  pc::DisplayedFrame frame;  // the latest latched frame, under the mutex
+  pc::DisplayedFrame frame;  // the latest latched frame that changed the picture, under the mutex
   std::uint64_t frame_seq = 0;
   std::atomic<bool> frame_event_pending{false};
   std::atomic<int> mode{pc::kModeText};
   std::atomic<bool> done{false};
+  // Signals counted by the handler; the show thread wakes the window when it sees a new one, in case the
+  // signal did not break the window thread's wait itself.
+  const std::atomic<int>* signals = nullptr;
   Uint32 wake_event = 0;  // an SDL user event: something above changed
   void wake();
 };
 
+// The wall clock the window host's show thread is paced by: the steady clock, slept on to the deadline.
+class SteadyWallClock : public WallClock {
+ public:
+  Timebase::Wall now() override { return std::chrono::steady_clock::now(); }
+  void sleep_until(Timebase::Wall wall) override;
+};
+
 class WindowMachineHost : public pc::MachineHost {
  public:
-  // timing_log: where to write each latched frame's number, emulated and wall-clock time (the pacing
-  // benchmark's record), or null.
+  // timing_log: where to write, for each latched frame, its number, emulated time, wall-clock time (ns),
+  // lateness on the pacer's schedule (ns, negative if early) and mode (the pacing benchmarks' record), or
+  // null.
   WindowMachineHost(Shared& shared, std::FILE* timing_log) : shared_(shared), timing_log_(timing_log) {}
 
   void frame_latched(const pc::DisplayedFrame& frame) override;
@@ -39,9 +51,15 @@ class WindowMachineHost : public pc::MachineHost {
   Timebase& timebase() { return pacer_.timebase(); }
 
  private:
+  bool changed(const pc::DisplayedFrame& frame) const;
+
   Shared& shared_;
   Pacer pacer_;
+  SteadyWallClock clock_;
   std::FILE* timing_log_;
+  pc::DisplayedFrame last_;  // the last frame handed over
+  bool handed_any_ = false;
+  int signals_seen_ = 0;
 };
 
 }  // namespace host
