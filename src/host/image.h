@@ -46,4 +46,51 @@ int sharp_factor(int target, int source);
 // between neighbours.
 std::vector<std::uint8_t> scale_sharp(const std::vector<std::uint8_t>& rgb, ImageSize size);
 
+// Where red, green and blue go in a 32-bit pixel (each shift a whole byte: 0, 8, 16 or 24), and the bits
+// of the fourth byte, set in every pixel (an opaque alpha, or none).
+struct PixelLayout {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  std::uint32_t fill = 0xFF000000u;
+};
+
+// scale_sharp for a window: the same pixels, byte for byte, from a displayed frame straight into 32-bit
+// pixels in place (the window's surface), fast enough to run for every changed frame. Where each target
+// pixel samples is worked out once per size; each source row is resampled across once; a target row that
+// falls within one source row is that row's pixels (one such row is made, the rest are copies of it), and
+// only the rows on a boundary between two source rows are blended.
+class SharpScaler {
+ public:
+  void resize(ImageSize size);
+  ImageSize size() const { return size_; }
+  // Writes size().height rows of size().width pixels, each row pitch bytes after the one before. A frame
+  // in text mode is black, as frame_to_rgb has it.
+  void scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch);
+
+  // Where one target pixel samples along one axis: two source pixels and the second one's weight (0-256).
+  struct Tap {
+    int a, b, weight;
+  };
+
+ private:
+  // The source row across: per target pixel, the horizontal blend of each byte in 1/256ths.
+  const std::uint64_t* across(int row);
+
+  // A target column on the boundary between two source pixels.
+  struct Blend {
+    int x, a, b, weight;
+  };
+
+  ImageSize size_;
+  std::vector<int> columns_;   // per target column, the source pixel it falls in (or the first of two)
+  std::vector<Blend> blends_;  // the columns that blend two
+  std::vector<Tap> ty_;
+  const std::uint8_t* vram_ = nullptr;
+  std::array<std::uint64_t, 256> lanes_{};  // each colour as a pixel's four lanes
+  std::vector<std::uint64_t> rows_[2];      // two rows across, kept while the target rows need them
+  int row_of_[2] = {-1, -1};
+  int next_slot_ = 0;
+};
+
 }  // namespace host

@@ -1,0 +1,155 @@
+// The window's CPU scaler gives the reference scale's pixels, byte for byte, at every window size.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "host/image.h"
+
+namespace {
+
+// Every pixel and every palette entry different from its neighbours, so that any blend taken from the
+// wrong pixel, with the wrong weight or rounded differently shows.
+pc::DisplayedFrame noise_frame(unsigned seed) {
+  pc::DisplayedFrame f;
+  f.mode = pc::kMode13h;
+  std::mt19937 rng(seed);
+  for (auto& p : f.vram) p = static_cast<std::uint8_t>(rng());
+  for (auto& c : f.dac) c = static_cast<std::uint8_t>(rng() % 64);
+  return f;
+}
+
+constexpr host::PixelLayout kRgba{0, 8, 16, 0xFF000000u};  // bytes R, G, B, A on a little-endian machine
+
+struct Target {
+  std::size_t pitch;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Scales into a target whose rows have pad bytes after them, each set to a mark the scaler must not touch.
+Target scale_into(host::SharpScaler& scaler, const pc::DisplayedFrame& frame, host::ImageSize size,
+                  host::PixelLayout layout, std::size_t pad) {
+  Target t{static_cast<std::size_t>(size.width) * 4 + pad, {}};
+  t.bytes.assign(t.pitch * static_cast<std::size_t>(size.height), 0xA5);
+  scaler.resize(size);
+  scaler.scale(frame, layout, t.bytes.data(), t.pitch);
+  return t;
+}
+
+// The target's pixels as R, G, B bytes, checking each pixel's fill bits and the pad after each row.
+std::vector<std::uint8_t> as_rgb(const Target& t, host::ImageSize size, std::size_t pad, const char* what) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 3);
+  for (int y = 0; y < size.height; ++y) {
+    const std::uint8_t* row = t.bytes.data() + static_cast<std::size_t>(y) * t.pitch;
+    for (int x = 0; x < size.width; ++x) {
+      rgb.insert(rgb.end(), row + x * 4, row + x * 4 + 3);
+      if (row[x * 4 + 3] != 0xFF) ADD_FAILURE() << what << ": pixel " << x << "," << y << " not opaque";
+    }
+    for (std::size_t i = 0; i < pad; ++i)
+      if (row[size.width * 4 + i] != 0xA5) ADD_FAILURE() << what << ": row " << y << " wrote past its end";
+  }
+  return rgb;
+}
+
+int first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return static_cast<int>(i);
+  return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
+}
+
+struct Size {
+  const char* what;
+  host::ImageSize size;
+};
+
+const Size kSizes[] = {
+    {"the window's start size (whole multiples 3 and 4)", {960, 720}},
+    {"full screen on a 1920 x 1080 display", {1440, 1080}},
+    {"exactly the picture's 4:3 size", {320, 240}},
+    {"twice that", {640, 480}},
+    {"odd sizes, just above a whole multiple", {961, 721}},
+    {"odd sizes, just below one", {959, 719}},
+    {"one pixel more than the source", {321, 201}},
+    {"smaller than the source: a shrink only", {200, 150}},
+    {"a 4K screen", {2880, 2160}},
+    {"a tall window's letterbox", {641, 480}},
+    {"tiny", {3, 2}},
+    {"one pixel", {1, 1}},
+};
+
+TEST(SharpScaler, GivesTheReferenceScaleByteForByteAtEverySize) {
+  host::SharpScaler scaler;  // one scaler through all the sizes, as a window being resized
+  for (unsigned seed = 1; seed <= 2; ++seed) {
+    const pc::DisplayedFrame frame = noise_frame(seed);
+    const std::vector<std::uint8_t> rgb = host::frame_to_rgb(frame);
+    for (const Size& s : kSizes) {
+      const std::vector<std::uint8_t> expected = host::scale_sharp(rgb, s.size);
+      const Target t = scale_into(scaler, frame, s.size, kRgba, 12);
+      const std::vector<std::uint8_t> got = as_rgb(t, s.size, 12, s.what);
+      const int at = first_difference(got, expected);
+      EXPECT_EQ(at, -1) << s.what << " (" << s.size.width << "x" << s.size.height << "): first difference at pixel "
+                        << at / 3 % s.size.width << "," << at / 3 / s.size.width;
+    }
+  }
+}
+
+// The sizes above take both kinds of target row: copies of a row within one source row, and blends on the
+// boundary between two. In noise, a copy row equals a neighbour; a blended row equals neither.
+TEST(SharpScaler, TheSizesTakeBothCopiedAndBlendedRows) {
+  const pc::DisplayedFrame frame = noise_frame(3);
+  host::SharpScaler scaler;
+  for (const host::ImageSize size : {host::ImageSize{960, 720}, host::ImageSize{1440, 1080}}) {
+    const Target t = scale_into(scaler, frame, size, kRgba, 0);
+    int copies = 0, blends = 0;
+    const std::size_t row_bytes = static_cast<std::size_t>(size.width) * 4;
+    for (int y = 1; y + 1 < size.height; ++y) {
+      const std::uint8_t* row = t.bytes.data() + static_cast<std::size_t>(y) * t.pitch;
+      const bool same_above = std::memcmp(row, row - t.pitch, row_bytes) == 0;
+      const bool same_below = std::memcmp(row, row + t.pitch, row_bytes) == 0;
+      (same_above || same_below ? copies : blends)++;
+    }
+    EXPECT_GT(copies, size.height / 2) << size.width << "x" << size.height;
+    EXPECT_GT(blends, size.height / 10) << size.width << "x" << size.height;
+  }
+}
+
+TEST(SharpScaler, PutsEachChannelWhereTheLayoutSays) {
+  pc::DisplayedFrame frame;
+  frame.mode = pc::kMode13h;
+  frame.vram.fill(7);
+  frame.dac[7 * 3] = 63;      // red 255
+  frame.dac[7 * 3 + 1] = 21;  // green 85
+  frame.dac[7 * 3 + 2] = 0;
+  struct Case {
+    host::PixelLayout layout;
+    std::uint32_t pixel;
+  };
+  const Case cases[] = {
+      {{16, 8, 0, 0xFF000000u}, 0xFFFF5500u},  // ARGB
+      {{0, 8, 16, 0}, 0x000055FFu},            // XBGR, no alpha
+      {{24, 16, 8, 0xFFu}, 0xFF5500FFu},       // RGBA
+  };
+  host::SharpScaler scaler;
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> out(640 * 480);
+    scaler.resize({640, 480});
+    scaler.scale(frame, c.layout, reinterpret_cast<std::uint8_t*>(out.data()), 640 * 4);
+    EXPECT_EQ(out.front(), c.pixel);
+    EXPECT_EQ(out.back(), c.pixel);
+  }
+}
+
+TEST(SharpScaler, ATextModeFrameIsBlackAsTheRecorderHasIt) {
+  pc::DisplayedFrame frame = noise_frame(4);
+  frame.mode = pc::kModeText;
+  host::SharpScaler scaler;
+  const Target t = scale_into(scaler, frame, {960, 720}, kRgba, 0);
+  const std::vector<std::uint8_t> rgb = as_rgb(t, {960, 720}, 0, "text mode");
+  EXPECT_EQ(rgb, host::scale_sharp(host::frame_to_rgb(frame), {960, 720}));
+  EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<long>(rgb.size()));
+}
+
+}  // namespace
