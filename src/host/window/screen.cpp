@@ -1,10 +1,59 @@
 #include "host/window/screen.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include "host/image.h"
 
 namespace host {
+
+namespace {
+
+// A graphics device the kernel knows of. Without one, any GL here draws in software; asking SDL for a
+// renderer would only load a software GL (tens of megabytes) to find that out.
+bool has_graphics_device() {
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The GL implementations that rasterise on the CPU.
+bool is_software_gl(const char* name) {
+  if (!name) return true;
+  const std::string n = name;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "software"})
+    if (n.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+bool is_hardware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
+  const std::string name = info.name;
+  if (name.rfind("opengl", 0) != 0) return false;  // on Linux SDL's accelerated renderers are its GL ones
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  return get_string && !is_software_gl(reinterpret_cast<const char*>(get_string(kGlRenderer)));
+}
+
+// A 32-bit surface format with 8-bit channels on whole bytes, as the CPU scaler writes it.
+bool layout_of(const SDL_PixelFormat* f, PixelLayout& layout) {
+  if (f->BytesPerPixel != 4 || f->Rloss || f->Gloss || f->Bloss) return false;
+  if (f->Rshift % 8 || f->Gshift % 8 || f->Bshift % 8) return false;
+  layout.red_shift = f->Rshift;
+  layout.green_shift = f->Gshift;
+  layout.blue_shift = f->Bshift;
+  layout.fill = f->Amask;
+  return true;
+}
+
+}  // namespace
 
 bool Screen::open(std::string& reason) {
   window_ = SDL_CreateWindow("Tonvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
@@ -13,23 +62,56 @@ bool Screen::open(std::string& reason) {
     reason = SDL_GetError();
     return false;
   }
+  if (has_graphics_device() && open_accelerated_renderer()) return true;
+  return open_surface(reason);
+}
+
+bool Screen::open_accelerated_renderer() {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) {
+  if (renderer_ && is_hardware(renderer_)) {
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pc::kScreenWidth,
+                                pc::kScreenHeight);
+    if (source_) {
+      SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+      return true;
+    }
+  }
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  return false;
+}
+
+bool Screen::open_surface(std::string& reason) {
+  // The window's own surface in the window system's shared memory, not a texture of a renderer's.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
     reason = SDL_GetError();
     return false;
   }
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pc::kScreenWidth,
-                              pc::kScreenHeight);
-  if (!source_) {
-    reason = SDL_GetError();
-    return false;
+  if (!layout_of(surface->format, layout_)) {
+    // Drawn in 32-bit colour first and converted onto the window by SDL's blit.
+    staging_ = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!staging_ || !layout_of(staging_->format, layout_)) {
+      reason = SDL_GetError();
+      return false;
+    }
   }
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  SDL_AddEventWatch(&Screen::watch_exposed, this);
   return true;
 }
 
+int SDLCALL Screen::watch_exposed(void* self, SDL_Event* event) {
+  auto* screen = static_cast<Screen*>(self);
+  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED &&
+      event->window.windowID == SDL_GetWindowID(screen->window_))
+    screen->exposed_ = true;
+  return 0;
+}
+
 Screen::~Screen() {
+  if (!renderer_ && window_) SDL_DelEventWatch(&Screen::watch_exposed, this);
+  if (staging_) SDL_FreeSurface(staging_);
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (source_) SDL_DestroyTexture(source_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -51,12 +133,55 @@ void Screen::toggle_fullscreen() {
 }
 
 void Screen::present(const pc::DisplayedFrame& frame) {
+  if (!renderer_) {
+    present_on_surface(frame);
+    return;
+  }
   upload(frame);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const Rect box = letterbox(w, h);
   fit_intermediate(box.w, box.h);
   draw(SDL_Rect{box.x, box.y, box.w, box.h});
+}
+
+// The letterbox is drawn in place and only it is sent to the window system, except when the surface is
+// new (a new size: its bars start black) or the window system asks for everything again.
+void Screen::present_on_surface(const pc::DisplayedFrame& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const Rect box = letterbox(surface->w, surface->h);
+  if (box.w <= 0 || box.h <= 0) return;
+  const bool fresh = surface != drawn_on_ || surface->w != drawn_w_ || surface->h != drawn_h_;
+  if (fresh) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    drawn_on_ = surface;
+    drawn_w_ = surface->w;
+    drawn_h_ = surface->h;
+  }
+  scaler_.resize({box.w, box.h});
+  SDL_Rect dest{box.x, box.y, box.w, box.h};
+  if (staging_) {
+    if (staging_->w != box.w || staging_->h != box.h) {
+      SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!staging_) return;
+    }
+    scaler_.scale(frame, layout_, static_cast<std::uint8_t*>(staging_->pixels),
+                  static_cast<std::size_t>(staging_->pitch));
+    SDL_BlitSurface(staging_, nullptr, surface, &dest);
+  } else {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(box.y) * surface->pitch +
+                   static_cast<std::size_t>(box.x) * 4;
+    scaler_.scale(frame, layout_, pixels, static_cast<std::size_t>(surface->pitch));
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  if (fresh || exposed_)
+    SDL_UpdateWindowSurface(window_);
+  else
+    SDL_UpdateWindowSurfaceRects(window_, &dest, 1);
+  exposed_ = false;
 }
 
 void Screen::upload(const pc::DisplayedFrame& frame) {

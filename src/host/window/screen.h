@@ -4,7 +4,9 @@
 #include <SDL2/SDL.h>
 
 #include <string>
+#include <vector>
 
+#include "host/image.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -23,7 +25,15 @@ class Screen {
   void present(const pc::DisplayedFrame& frame);
 
  private:
-  // The three steps of a present: the frame through its palette into the source texture; that scaled up
+  // Where a graphics card renders, the picture goes through it. Everywhere else (no card, or a GL that
+  // draws in software, which would take many times the show's own CPU) it is scaled on the CPU straight
+  // into the window's surface, which the window system shares with the program.
+  bool open_accelerated_renderer();
+  bool open_surface(std::string& reason);
+  void present_on_surface(const pc::DisplayedFrame& frame);
+  static int SDLCALL watch_exposed(void* self, SDL_Event* event);
+
+  // The renderer's three steps: the frame through its palette into the source texture; that scaled up
   // by whole multiples with nearest-neighbour sampling into an intermediate texture (every pixel the same
   // size); that scaled smoothly into the letterbox (so pixels stay sharp and even at any window size).
   void upload(const pc::DisplayedFrame& frame);
@@ -35,6 +45,15 @@ class Screen {
   SDL_Texture* source_ = nullptr;
   SDL_Texture* scaled_ = nullptr;
   int kx_ = 0, ky_ = 0;
+
+  // The surface path: the scaler, the pixel layout of the window's surface (or of a staging surface in
+  // 32-bit colour blitted onto it, where the window's own is not 32-bit), and what needs drawing whole.
+  SharpScaler scaler_;
+  PixelLayout layout_;
+  SDL_Surface* staging_ = nullptr;
+  SDL_Surface* drawn_on_ = nullptr;  // the window surface last drawn on: a new one starts black
+  int drawn_w_ = 0, drawn_h_ = 0;
+  bool exposed_ = true;  // the window system lost what was shown: send it all again
 };
 
 }  // namespace host
