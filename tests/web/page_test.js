@@ -74,6 +74,53 @@ async function waitBanner(page) {
   check(await page.evaluate(() => window.tonvex.status) === 0, 'the show ended with a status other than 0');
 }
 
+// Plays the show through Web Audio up to the first mark and checks the sound and the mark's time; kind is
+// the output the page must use ('worklet', or 'script-processor' with the worklet taken away).
+async function playSound(browser, url, kind) {
+  const page = await browser.newPage({viewport: {width: 960, height: 760}});
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+  if (kind !== 'worklet') await page.addInitScript(() => { delete window.AudioWorkletNode; });
+  await page.goto(url);
+  await waitText(page, 'Select Sound Card');
+  await page.keyboard.press('Enter');  // Web Audio
+  await waitText(page, 'Mixing rate');
+  await page.keyboard.press('Enter');  // 44100 Hz
+  await waitText(page, 'Output mode');
+  await page.keyboard.press('Enter');  // 16-bit stereo
+  const play = await waitEvent(page, 'play', null, 20000);
+  const mark = await waitEvent(page, 'mark', 1, 60000);
+  const audio = await page.evaluate(() => ({kind: tonvex.audio.kind, state: tonvex.audio.ctx && tonvex.audio.ctx.state,
+    chunks: tonvex.audio.chunks, report: tonvex.audio.report}));
+  check(audio.kind === kind, 'the sound goes through ' + audio.kind + ', not ' + kind);
+  check(audio.state === 'running', 'the audio context is ' + audio.state);
+  // From play to the mark the output has played the music all along (less the queue's first lead and
+  // the latency of its reports).
+  const since = (mark.emulated - play.emulated) / 1e9;
+  check(audio.report && audio.report.fed > (since - 0.2) * mark.rate,
+        `the output played ${audio.report && audio.report.fed} frames in the ${since.toFixed(2)} s from play to mark 1`);
+  check(audio.report.peak > 0.01, 'the output played only silence');
+  // The chunk that holds the mark's tick, and the context time its tick is heard at.
+  const chunk = audio.chunks.find(([start, frames, heard]) =>
+    heard <= mark.emulated && mark.emulated < heard + frames / mark.rate * 1e9 + 1);
+  check(chunk, 'no chunk holds the mark heard at ' + mark.emulated);
+  const [start, , heard] = chunk;
+  const begun = audio.report.started.find(([placed]) => placed === start);
+  check(begun && begun[1] === start, 'the chunk with the mark was not played at the frame it was placed at');
+  // The tick's first frame on the context's clock, and how long before the show took the mark the
+  // output had played it.
+  const tickFrame = start + (mark.emulated - heard) / 1e9 * mark.rate;
+  const after = (mark.heardFrame - tickFrame) / mark.rate * 1000;
+  check(after > -2 && after < FRAME_MS + 2,
+        `mark 1 was taken ${after.toFixed(1)} ms after the context's clock reached its heard time`);
+  await page.keyboard.press('Escape');
+  await waitBanner(page);
+  check(problems.length === 0, problems.join('\n'));
+  await page.close();
+  return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock; ${audio.report.fed} frames fed, ${audio.report.late} late`;
+}
+
 const tests = {
   // The page loads cleanly; the menu answers arrows, Enter and Esc; ESC ends the show.
   async menu(browser, url) {
@@ -159,43 +206,12 @@ const tests = {
   // when the context's clock says its tick is heard (within the frame the show polls in, and a
   // millisecond of the page's timers either way). Enter in the menu is the gesture that starts the sound.
   async sound(browser, url) {
-    const {page, problems} = await open(browser, url);
-    await waitText(page, 'Select Sound Card');
-    await page.keyboard.press('Enter');  // Web Audio
-    await waitText(page, 'Mixing rate');
-    await page.keyboard.press('Enter');  // 44100 Hz
-    await waitText(page, 'Output mode');
-    await page.keyboard.press('Enter');  // 16-bit stereo
-    const play = await waitEvent(page, 'play', null, 20000);
-    const mark = await waitEvent(page, 'mark', 1, 60000);
-    const audio = await page.evaluate(() => ({kind: tonvex.audio.kind, state: tonvex.audio.ctx && tonvex.audio.ctx.state,
-      chunks: tonvex.audio.chunks, report: tonvex.audio.report}));
-    check(audio.kind === 'worklet', 'the sound does not go through the AudioWorklet but ' + audio.kind);
-    check(audio.state === 'running', 'the audio context is ' + audio.state);
-    // From play to the mark the worklet has played the music all along (less the queue's first lead and
-    // the latency of its reports).
-    const since = (mark.emulated - play.emulated) / 1e9;
-    check(audio.report && audio.report.fed > (since - 0.2) * mark.rate,
-          `the worklet played ${audio.report && audio.report.fed} frames in the ${since.toFixed(2)} s from play to mark 1`);
-    check(audio.report.peak > 0.01, 'the worklet played only silence');
-    // The chunk that holds the mark's tick, and the context time its tick is heard at.
-    const chunk = audio.chunks.find(([start, frames, heard]) =>
-      heard <= mark.emulated && mark.emulated < heard + frames / mark.rate * 1e9 + 1);
-    check(chunk, 'no chunk holds the mark heard at ' + mark.emulated);
-    const [start, , heard] = chunk;
-    const begun = audio.report.started.find(([placed]) => placed === start);
-    check(begun && begun[1] === start, 'the chunk with the mark was not played at the frame it was placed at');
-    // The tick's first frame on the context's clock, and how long before the show took the mark the
-    // output had played it.
-    const tickFrame = start + (mark.emulated - heard) / 1e9 * mark.rate;
-    const after = (mark.heardFrame - tickFrame) / mark.rate * 1000;
-    check(after > -2 && after < FRAME_MS + 2,
-          `mark 1 was taken ${after.toFixed(1)} ms after the context's clock reached its heard time`);
-    await page.keyboard.press('Escape');
-    await waitBanner(page);
-    check(problems.length === 0, problems.join('\n'));
-    await page.close();
-    return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock; ${audio.report.fed} frames fed, ${audio.report.late} late`;
+    return playSound(browser, url, 'worklet');
+  },
+
+  // Where there is no AudioWorklet the page's ScriptProcessor plays the same queue, as exactly.
+  async fallback(browser, url) {
+    return playSound(browser, url, 'script-processor');
   },
 
   // A browser without WebAssembly, or without Web Audio, is told so in plain words; without Web Audio the

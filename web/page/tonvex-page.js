@@ -165,11 +165,15 @@
         this.processor.onaudioprocess = (e) => {
           const out = e.outputBuffer;
           const outs = [out.getChannelData(0), out.getChannelData(1)];
-          this.queue.render(outs, Math.round(e.playbackTime * ctx.sampleRate), out.length);
+          const at = Math.round(e.playbackTime * ctx.sampleRate);
+          this.queue.render(outs, at, out.length);
+          // Its buffers are rendered ahead of the context's clock: the next frame it takes is the one
+          // the program must place its chunks after.
+          this.nextFrame = at + out.length;
+          this.ready = true;
           this.noteReport(this.queue.report());
         };
         this.processor.connect(ctx.destination);
-        this.ready = true;
       }
       if (ctx.state !== 'running') {
         ctx.resume().catch(() => {});
@@ -186,7 +190,11 @@
       if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => {});
     },
     // The context's clock in frames; -1 until the output is in place.
-    frame() { return this.ready ? Math.floor(this.ctx.currentTime * this.ctx.sampleRate) : -1; },
+    frame() {
+      if (!this.ready) return -1;
+      const now = Math.floor(this.ctx.currentTime * this.ctx.sampleRate);
+      return this.processor ? Math.max(now, this.nextFrame) : now;
+    },
     // When a frame of the context's clock is heard, on the page clock. The output's own timestamp (the
     // frame at the speaker, and when) is the finer reading: currentTime moves in steps of a whole device
     // buffer. Without it, the context's time plus the output's latency.
