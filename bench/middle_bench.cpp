@@ -16,6 +16,7 @@
 #include "gfx/tables.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "scenes/kernels.h"
 #include "scenes/scene4.h"
 #include "scenes/scene5.h"
 #include "scenes/scene6.h"
@@ -49,7 +50,8 @@ static void BM_Middle_DrawWaveFrame(benchmark::State& state) {
 BENCHMARK(BM_Middle_DrawWaveFrame);
 
 // The overlay polls the music itself, so the kit plays a module whose only mark is slot 0's position.
-static void BM_Middle_FireAndOverlayAtSlot(benchmark::State& state) {
+static void BM_Middle_FireAndOverlayAtSlot(benchmark::State& state, scenes::KernelSet set) {
+  if (!scenes::use_kernel_set(set)) return state.SkipWithError("this processor cannot run these kernels");
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tonvex-middle-bench";
   std::filesystem::create_directories(dir);
   xm::write_file(fixtures::marks_module({36}), (dir / "tonvex.xm").string());
@@ -86,7 +88,8 @@ static void BM_Middle_FireAndOverlayAtSlot(benchmark::State& state) {
   kit::reset();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Middle_FireAndOverlayAtSlot);
+BENCHMARK_CAPTURE(BM_Middle_FireAndOverlayAtSlot, avx2, scenes::KernelSet::avx2);
+BENCHMARK_CAPTURE(BM_Middle_FireAndOverlayAtSlot, portable, scenes::KernelSet::portable);
 
 static void BM_Middle_FlipbookStep(benchmark::State& state) {
   pc::Machine machine;

@@ -9,11 +9,13 @@
 
 #include "gfx/display.h"
 #include "gfx/tables.h"
+#include "scenes/kernels.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
 #include "state/images.h"
 
-static void BM_Scene3_AnimationFrame(benchmark::State& state) {
+static void BM_Scene3_AnimationFrame(benchmark::State& state, scenes::KernelSet set) {
+  if (!scenes::use_kernel_set(set)) return state.SkipWithError("this processor cannot run these kernels");
   gfx::build_lookup_tables();
   scenes::reset_scene3_state();
   // Made-up images: a tunnel of rings and spokes held twice, and square textures with transparent holes.
@@ -42,4 +44,6 @@ static void BM_Scene3_AnimationFrame(benchmark::State& state) {
   }
   show::tunnel_texture = show::square_texture_1 = show::square_texture_2 = show::square_texture_3 = nullptr;
 }
-BENCHMARK(BM_Scene3_AnimationFrame);
+// The show runs the AVX2 kernels where the processor has them, the portable ones elsewhere.
+BENCHMARK_CAPTURE(BM_Scene3_AnimationFrame, avx2, scenes::KernelSet::avx2);
+BENCHMARK_CAPTURE(BM_Scene3_AnimationFrame, portable, scenes::KernelSet::portable);

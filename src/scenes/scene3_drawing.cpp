@@ -1,4 +1,7 @@
 // What scene 3 draws each frame: the tunnel, then the square over it.
+#include <bit>
+#include <cstring>
+
 #include "gfx/tables.h"
 #include "scenes/scene3.h"
 #include "scenes/triangle_filler.h"
@@ -12,14 +15,34 @@ const ScreenPoint square_points[kSquarePoints] = {{-60, -60}, {60, 60},  {-60, 6
                                                    {-60, -60}, {60, -60}, {60, 60}};
 const TexturePoint square_uv[kSquarePoints] = {{0, 0}, {255, 255}, {0, 255}, {0, 0}, {255, 0}, {255, 255}};
 
+namespace {
+
+// Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back. The
+// scroll is folded into the base, so each texel is one load at base + map entry. Gathers were tried and
+// were slower on the processors at hand.
+void draw_tunnel_rows(const std::uint8_t* scrolled) {
+  static_assert(gfx::kFrameBytes % 16 == 0);
+  constexpr bool little = std::endian::native == std::endian::little;
+  for (int i = 0; i < gfx::kFrameBytes; i += 16) {
+    std::uint64_t first = 0, second = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int shift = little ? 8 * k : 56 - 8 * k;
+      first |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << shift;
+      second |= std::uint64_t{scrolled[gfx::tunnel_map[i + 8 + k]]} << shift;
+    }
+    std::memcpy(gfx::back_buffer + i, &first, sizeof first);
+    std::memcpy(gfx::back_buffer + i + 8, &second, sizeof second);
+  }
+}
+
+}  // namespace
+
 // tunnel_map gives each pixel a 16-bit texture offset (low byte: angle, high byte: depth); the scroll is
 // added to it as one 16-bit number, so a carry out of the column moves the row and a carry out of the row
 // is dropped. The texture block holds the image twice, so the unreduced sum (below 131,072) indexes it
 // directly and the wrap costs no masking.
 void draw_tunnel() {
-  const std::uint8_t* const texture = show::tunnel_texture;
-  const std::uint32_t scroll = scene3_state.tunnel_scroll;
-  for (int i = 0; i < gfx::kFrameBytes; ++i) gfx::back_buffer[i] = texture[gfx::tunnel_map[i] + scroll];
+  draw_tunnel_rows(show::tunnel_texture + scene3_state.tunnel_scroll);
 }
 
 // x' = (x c + y s) >> 8 + 160, y' = (x s - y c) >> 8 + 100, in 32 bits with arithmetic shifts. The y row

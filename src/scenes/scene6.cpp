@@ -34,13 +34,14 @@ int slot_at(std::int32_t position) {
   return -1;
 }
 
-// The square image over back_buffer; its pixels of 0 are transparent, so the fire shows through.
+// The square image over back_buffer; its pixels of 0 are transparent, so the fire shows through. Every
+// pixel is stored, the one under a 0 unchanged: a select the compiler turns into byte-wide vector blends,
+// where a test and branch a pixel cost most of the overlay.
 void draw_square(const std::uint8_t* image) {
   for (int y = 0; y < kSquareSize; ++y) {
     std::uint8_t* dst = gfx::back_buffer + (kSquareTop + y) * kScreenWidth + kSquareLeft;
     const std::uint8_t* src = image + y * kSquareSize;
-    for (int x = 0; x < kSquareSize; ++x)
-      if (src[x] != 0) dst[x] = src[x];
+    for (int x = 0; x < kSquareSize; ++x) dst[x] = src[x] != 0 ? src[x] : dst[x];
   }
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gfx/display.h"
+#include "scenes/kernels.h"
 
 namespace scenes {
 
@@ -48,6 +49,81 @@ void walk_edge(const TexVertex& a, const TexVertex& b, EdgeEntry* table) {
   }
 }
 
+// 2^40 / w rounded up, for every span width a row can have.
+struct Reciprocals {
+  std::uint64_t of[kRowBytes] = {};
+  constexpr Reciprocals() {
+    for (std::uint64_t w = 1; w < kRowBytes; ++w) of[w] = ((std::uint64_t{1} << 40) + w - 1) / w;
+  }
+};
+constexpr Reciprocals kReciprocals;
+
+// n / w truncated toward zero, as the division gives it, by a multiplication: two divisions a row were a
+// tenth of the square's time. With R = (2^40 + e) / w, 0 <= e < w, |n| R / 2^40 exceeds |n| / w by
+// |n| e / (w 2^40), less than 1 / w while |n| e < 2^40, so the floor is the quotient's; |n| is at most
+// 65,535 x 256 < 2^24 and w below 320, and |n| R stays below 2^64.
+std::int32_t span_step(std::int32_t n, std::int32_t w) {
+  if (w >= kRowBytes) return n / w;
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(n < 0 ? -static_cast<std::int64_t>(n) : n);
+  const auto q = static_cast<std::int32_t>((magnitude * kReciprocals.of[w]) >> 40);
+  return n < 0 ? -q : q;
+}
+
+// Per pixel: one fetch, and the texel kept unless it is 0 (transparent); the integer parts are taken modulo
+// 256, so the lookup never leaves the texture. The select with an unconditional store runs without a branch
+// that a texture's holes would mispredict.
+void fill_span_portable(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
+                        std::int32_t dv, const std::uint8_t* texture) {
+  for (std::int32_t k = 0; k < w; ++k) {
+    const std::uint8_t texel = texture[((v >> 8) & 0xFF) << 8 | ((u >> 8) & 0xFF)];
+    pixel[k] = texel != 0 ? texel : pixel[k];
+    u += du;
+    v += dv;
+  }
+}
+
+#if TONVEX_HAVE_AVX2_KERNELS
+// u and v ride in one 64-bit number, v * 2^32 + u: u stays within 0 to 65,535 along a span, so adding
+// dv * 2^32 + du (as signed 64-bit numbers) steps both exactly, and one bit extraction takes the two
+// integer parts (bits 8 to 15 and 40 to 47) as the texel's offset. Eight texels are packed and laid over
+// the row in one 8-byte blend that keeps the pixels under texel 0.
+// Eight packed texels over the row, keeping the pixels under texel 0.
+TONVEX_AVX2 void lay(std::uint8_t* at, std::uint64_t texels) {
+  const __m128i t = _mm_cvtsi64_si128(static_cast<long long>(texels));
+  const __m128i under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  const __m128i holes = _mm_cmpeq_epi8(t, _mm_setzero_si128());
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(t, under, holes));
+}
+
+TONVEX_AVX2 void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
+                                std::int32_t dv, const std::uint8_t* texture) {
+  constexpr std::uint64_t kIntegerParts = 0x0000'FF00'0000'FF00ull;
+  std::uint64_t uv = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)) << 32) | static_cast<std::uint32_t>(u);
+  const std::uint64_t step = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dv)) << 32) +
+                             static_cast<std::uint64_t>(static_cast<std::int64_t>(du));
+  std::int32_t k = 0;
+  for (; k + 8 <= w; k += 8) {
+    std::uint64_t eight = 0;
+    for (int j = 0; j < 8; ++j) {
+      eight |= std::uint64_t{texture[_pext_u64(uv, kIntegerParts)]} << (8 * j);
+      uv += step;
+    }
+    lay(pixel + k, eight);
+  }
+  if (k == w) return;
+  // The last one to seven pixels: the bytes past the span's end count as holes, so the 8-byte blend writes
+  // back what stood there; only at the buffer's very end does it go pixel by pixel.
+  std::uint64_t last = 0;
+  for (int j = 0; k + j < w; ++j) {
+    last |= std::uint64_t{texture[_pext_u64(uv, kIntegerParts)]} << (8 * j);
+    uv += step;
+  }
+  if (pixel + k + 8 <= gfx::back_buffer + gfx::kFrameBytes) return lay(pixel + k, last);
+  for (; k < w; ++k, last >>= 8)
+    if ((last & 0xFF) != 0) pixel[k] = static_cast<std::uint8_t>(last);
+}
+#endif
+
 }  // namespace
 
 void scan_triangle_edges() {
@@ -71,19 +147,18 @@ void fill_textured_triangle(const std::uint8_t* texture) {
     if (left->x > right->x) std::swap(left, right);  // unsigned 16-bit comparison
     std::int32_t w = static_cast<std::int32_t>(right->x) - static_cast<std::int32_t>(left->x);
     if (w == 0) w = 1;
-    const std::int32_t du = (static_cast<std::int32_t>(right->u) - static_cast<std::int32_t>(left->u)) * 256 / w;
-    const std::int32_t dv = (static_cast<std::int32_t>(right->v) - static_cast<std::int32_t>(left->v)) * 256 / w;
+    const std::int32_t du = span_step((static_cast<std::int32_t>(right->u) - static_cast<std::int32_t>(left->u)) * 256, w);
+    const std::int32_t dv = span_step((static_cast<std::int32_t>(right->v) - static_cast<std::int32_t>(left->v)) * 256, w);
     std::int32_t u = static_cast<std::int32_t>(left->u) * 256;
     std::int32_t v = static_cast<std::int32_t>(left->v) * 256;
     std::uint8_t* pixel = gfx::back_buffer + r * kRowBytes + left->x;
-    // Per pixel: one fetch, one test, a store when the texel is not 0 (transparent), two additions. The
-    // integer parts are taken modulo 256, so the lookup never leaves the texture.
-    for (std::int32_t k = 0; k < w; ++k) {
-      const std::uint8_t texel = texture[((v >> 8) & 0xFF) << 8 | ((u >> 8) & 0xFF)];
-      if (texel != 0) pixel[k] = texel;
-      u += du;
-      v += dv;
+#if TONVEX_HAVE_AVX2_KERNELS
+    if (detail::use_avx2) {
+      fill_span_avx2(pixel, w, u, v, du, dv, texture);
+      continue;
     }
+#endif
+    fill_span_portable(pixel, w, u, v, du, dv, texture);
   }
 }
 

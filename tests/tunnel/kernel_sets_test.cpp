@@ -1,0 +1,99 @@
+// The two builds of the tunnel scene's drawing give the same frames: the tunnel at scrolls across the
+// texture's wrap, and the square at every angle over it, with textures full of transparent holes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "gfx/display.h"
+#include "gfx/tables.h"
+#include "scenes/kernels.h"
+#include "scenes/scene3.h"
+#include "scenes/scenes.h"
+#include "tunnel_textures.h"
+
+namespace {
+
+using scenes::KernelSet;
+using scenes::scene3_state;
+
+class Scene3KernelSets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gfx::build_lookup_tables(); }
+  void SetUp() override {
+    if (!scenes::kernel_set_available(KernelSet::avx2)) GTEST_SKIP() << "this processor has no AVX2";
+    scenes::reset_scene3_state();
+    // Holes in runs of every length from 0 to 7 and single texels between them, so that the 8-pixel blends
+    // meet every mix of holes and texels; the last texel of each texture is one, the first is a hole.
+    for (auto& square : images.square)
+      for (std::uint32_t o = 0; o < 65'536; ++o) {
+        const std::uint32_t run = (o >> 3) % 8;
+        square[o] = o % 8 < run ? 0 : static_cast<std::uint8_t>(1 + (o * 40503u >> 9) % 255);
+      }
+    images.square[0][0] = 0;
+    images.square[0][65'535] = 200;
+  }
+  void TearDown() override { scenes::use_kernel_set(KernelSet::avx2); }
+
+  // One whole animation frame as the scene draws it, in the given set, from a back buffer of a known
+  // pattern (a stale pixel must never show through either build's tunnel).
+  std::vector<std::uint8_t> frame(KernelSet set) {
+    EXPECT_TRUE(scenes::use_kernel_set(set));
+    for (int i = 0; i < gfx::kFrameBytes; ++i) gfx::back_buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    scenes::draw_tunnel();
+    scenes::draw_square();
+    return {gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes};
+  }
+
+  tunnel_testing::SceneImages images;
+};
+
+int first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(Scene3KernelSets, EveryAngleGivesTheSameFrameInBothBuilds) {
+  for (int angle = 0; angle < 256; ++angle) {
+    scene3_state.square_angle = static_cast<std::uint8_t>(angle);
+    scene3_state.tunnel_scroll = static_cast<std::uint16_t>(angle * 65'035);  // strides over the wrap
+    scene3_state.texture_frame = angle % 16;
+    const auto portable = frame(KernelSet::portable);
+    const auto avx2 = frame(KernelSet::avx2);
+    const int at = first_difference(portable, avx2);
+    EXPECT_EQ(at, -1) << "angle " << angle << ": first differing pixel at row " << at / 320 << ", column "
+                      << at % 320;
+  }
+}
+
+TEST_F(Scene3KernelSets, TheTunnelAtTheLargestScrollsIsTheSameInBothBuilds) {
+  for (std::uint32_t scroll : {0u, 1u, 2u, 3u, 65'532u, 65'533u, 65'534u, 65'535u}) {
+    scene3_state.tunnel_scroll = static_cast<std::uint16_t>(scroll);
+    ASSERT_TRUE(scenes::use_kernel_set(KernelSet::portable));
+    scenes::draw_tunnel();
+    const std::vector<std::uint8_t> portable(gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes);
+    ASSERT_TRUE(scenes::use_kernel_set(KernelSet::avx2));
+    scenes::draw_tunnel();
+    EXPECT_EQ(std::memcmp(portable.data(), gfx::back_buffer, gfx::kFrameBytes), 0) << "scroll " << scroll;
+    EXPECT_EQ(gfx::back_buffer[0], tunnel_testing::tunnel_texel((gfx::tunnel_map[0] + scroll) & 0xFFFF));
+  }
+}
+
+TEST(KernelSet, ThePortableSetIsAlwaysThereAndTheChoiceSticks) {
+  EXPECT_TRUE(scenes::kernel_set_available(KernelSet::portable));
+  const KernelSet before = scenes::kernel_set();
+  EXPECT_TRUE(scenes::use_kernel_set(KernelSet::portable));
+  EXPECT_EQ(scenes::kernel_set(), KernelSet::portable);
+  if (scenes::kernel_set_available(KernelSet::avx2)) {
+    EXPECT_TRUE(scenes::use_kernel_set(KernelSet::avx2));
+    EXPECT_EQ(scenes::kernel_set(), KernelSet::avx2);
+  } else {
+    EXPECT_FALSE(scenes::use_kernel_set(KernelSet::avx2));
+    EXPECT_EQ(scenes::kernel_set(), KernelSet::portable);
+  }
+  scenes::use_kernel_set(before);
+}
+
+}  // namespace
