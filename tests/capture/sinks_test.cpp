@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,6 +159,37 @@ TEST(CaptureVideo, Y4mFramesCarryTheColoursOfTheirOwnDac) {
   EXPECT_EQ(bytes[frame2 + 6 + px], 235);
 }
 
+// Repeated frames are written again from the planes already made; each frame of a run must still be what a
+// fresh writer makes of it alone, whatever changed from the frame before (nothing, the DAC, the mode, pixels).
+TEST(CaptureVideo, EachFrameOfARunIsWhatItGivesAlone) {
+  std::vector<pc::DisplayedFrame> frames(7, test_frame());
+  frames[2].dac[30] = 1;
+  frames[3] = frames[2];
+  frames[3].mode = pc::kModeText;
+  frames[4] = frames[2];
+  frames[5].vram[63'999] = 200;
+  frames[6] = frames[5];
+  testing_support::TempDir dir;
+  std::string error;
+  auto written = [&](const std::string& name, const std::vector<pc::DisplayedFrame>& run) {
+    host::Y4mWriter y4m;
+    EXPECT_TRUE(y4m.open(dir.file(name), error)) << error;
+    for (const auto& f : run) y4m.write(f);
+    EXPECT_TRUE(y4m.close(error)) << error;
+    const auto bytes = slurp(dir.file(name));
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(std::strlen(host::Y4mWriter::header())),
+                                     bytes.end());
+  };
+  const auto run = written("run.y4m", frames);
+  const std::size_t frame_bytes = 6 + 3 * pc::kFrameBytes;
+  ASSERT_EQ(run.size(), frames.size() * frame_bytes);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const auto alone = written("alone.y4m", {frames[k]});
+    EXPECT_TRUE(std::equal(alone.begin(), alone.end(), run.begin() + static_cast<std::ptrdiff_t>(k * frame_bytes)))
+        << "frame " << k;
+  }
+}
+
 TEST(CaptureSound, WavHeaderDescribesTheSamples) {
   const struct {
     int rate, bits, channels;
@@ -284,6 +316,63 @@ TEST(CaptureLog, LinesReadBackAsWritten) {
   EXPECT_EQ(lines[1].number("t"), 1'920'004'000);
   EXPECT_EQ(lines[2].text("mode"), "03h");
   EXPECT_EQ(lines[3].text("file"), "tonvex.001");
+}
+
+TEST(CaptureLog, FourHashesAtOnceAreTheHashesOneByOne) {
+  std::vector<std::uint8_t> blocks[4];
+  for (int b = 0; b < 4; ++b)
+    for (std::size_t i = 0; i < 1'000; ++i) blocks[b].push_back(static_cast<std::uint8_t>(i * (2 * b + 1) + b));
+  const std::uint8_t* const data[4] = {blocks[0].data(), blocks[1].data(), blocks[2].data(), blocks[3].data()};
+  for (std::size_t n : {0u, 1u, 999u, 1'000u}) {
+    std::uint64_t four[4];
+    host::fnv1a64_four(data, n, four);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(four[b], host::fnv1a64(data[b], n)) << "block " << b << ", " << n << " bytes";
+  }
+}
+
+// Frames wait for their hashes in batches and repeated pictures reuse the hash before: every line must
+// still carry its own frame's hashes, in the order the calls came, whether the log is closed with a batch
+// half full or dropped without a close.
+TEST(CaptureLog, BatchedAndReusedHashesAreEachFramesOwnInOrder) {
+  std::vector<pc::DisplayedFrame> frames(11, test_frame());
+  // 1 repeats 0, 4 repeats 3, 6 repeats 5 (the fourth picture, so its batch has just been hashed), 8
+  // repeats 7, 10 changes only the DAC; the close finds a batch of two.
+  const int changed[] = {2, 3, 5, 7, 9};
+  for (int k : changed)
+    for (int j = k; j < 11; ++j) frames[static_cast<std::size_t>(j)].vram[static_cast<std::size_t>(k * 1'000)] ^= 0x5A;
+  frames[10].dac[7] ^= 1;
+  for (std::size_t k = 0; k < frames.size(); ++k) frames[k].number = static_cast<std::int64_t>(k);
+
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "dropped");
+    testing_support::TempDir dir;
+    std::string error;
+    {
+      host::CaptureLog log;
+      ASSERT_TRUE(log.open(dir.file("l.jsonl"), error)) << error;
+      for (std::size_t k = 0; k < frames.size(); ++k) {
+        log.frame(frames[k], static_cast<std::int32_t>(k));
+        if (k % 3 == 1) log.mark(static_cast<std::int32_t>(k), 0);
+      }
+      if (closed) {
+        ASSERT_TRUE(log.close(error)) << error;
+      }
+    }
+    std::vector<host::LogLine> lines;
+    ASSERT_TRUE(host::read_log(dir.file("l.jsonl"), lines, error)) << error;
+    ASSERT_EQ(lines.size(), frames.size() + 4);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const host::LogLine& line = lines[at++];
+      ASSERT_TRUE(line.is_frame());
+      EXPECT_EQ(line.number("frame"), static_cast<std::int64_t>(k));
+      EXPECT_EQ(line.text("vram"), host::hash_hex(host::fnv1a64(frames[k].vram.data(), pc::kFrameBytes))) << "frame " << k;
+      EXPECT_EQ(line.text("dac"), host::hash_hex(host::fnv1a64(frames[k].dac.data(), pc::kPaletteBytes))) << "frame " << k;
+      if (k % 3 == 1) {
+        EXPECT_EQ(lines[at++].number("value"), static_cast<std::int64_t>(k));
+      }
+    }
+  }
 }
 
 TEST(CaptureLog, HashIsFnv1a) {

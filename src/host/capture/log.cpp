@@ -15,6 +15,21 @@ std::uint64_t fnv1a64(const std::uint8_t* data, std::size_t n) {
   return h;
 }
 
+void fnv1a64_four(const std::uint8_t* const data[4], std::size_t n, std::uint64_t out[4]) {
+  std::uint64_t h0 = 0xcbf29ce484222325ull, h1 = h0, h2 = h0, h3 = h0;
+  const std::uint8_t *d0 = data[0], *d1 = data[1], *d2 = data[2], *d3 = data[3];
+  for (std::size_t i = 0; i < n; ++i) {
+    h0 = (h0 ^ d0[i]) * 0x100000001b3ull;
+    h1 = (h1 ^ d1[i]) * 0x100000001b3ull;
+    h2 = (h2 ^ d2[i]) * 0x100000001b3ull;
+    h3 = (h3 ^ d3[i]) * 0x100000001b3ull;
+  }
+  out[0] = h0;
+  out[1] = h1;
+  out[2] = h2;
+  out[3] = h3;
+}
+
 std::string hash_hex(std::uint64_t h) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
@@ -171,7 +186,9 @@ bool read_log(const std::string& path, std::vector<LogLine>& lines, std::string&
 }
 
 CaptureLog::~CaptureLog() {
-  if (f_) std::fclose(f_);
+  if (!f_) return;
+  flush();
+  std::fclose(f_);
 }
 
 bool CaptureLog::open(const std::string& path, std::string& error) {
@@ -181,31 +198,79 @@ bool CaptureLog::open(const std::string& path, std::string& error) {
   return f_ != nullptr;
 }
 
-void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
-  std::fprintf(f_, "{\"frame\":%lld,\"t\":%lld,\"mode\":\"%s\",\"sync\":%d,\"vram\":\"%s\",\"dac\":\"%s\"}\n",
-               static_cast<long long>(frame.number), static_cast<long long>(frame.time),
-               mode_name(frame.mode).c_str(), static_cast<int>(sync),
-               hash_hex(fnv1a64(frame.vram.data(), frame.vram.size())).c_str(),
-               hash_hex(fnv1a64(frame.dac.data(), frame.dac.size())).c_str());
+void CaptureLog::write(std::string text) {
+  if (waiting_.empty()) std::fputs(text.c_str(), f_);
+  else waiting_.push_back({std::move(text), -1, {}});
 }
 
-void CaptureLog::event(const std::string& text, pc::Nanos t) {
-  const std::string line = event_json(text, t) + "\n";
-  std::fputs(line.c_str(), f_);
+void CaptureLog::flush() {
+  if (job_count_ > 0) {
+    std::uint64_t hashes[kBatch];
+    if (job_count_ == kBatch) {
+      const std::uint8_t* const blocks[kBatch] = {jobs_[0].data(), jobs_[1].data(), jobs_[2].data(), jobs_[3].data()};
+      fnv1a64_four(blocks, pc::kFrameBytes, hashes);
+    } else {
+      for (int j = 0; j < job_count_; ++j) hashes[j] = fnv1a64(jobs_[static_cast<std::size_t>(j)].data(), pc::kFrameBytes);
+    }
+    for (Line& line : waiting_) {
+      std::fputs(line.head.c_str(), f_);
+      if (line.job >= 0) {
+        std::fputs(hash_hex(hashes[line.job]).c_str(), f_);
+        std::fputs(line.tail.c_str(), f_);
+      }
+    }
+    if (last_vram_job_ >= 0) last_vram_hash_ = hash_hex(hashes[last_vram_job_]);
+  }
+  waiting_.clear();
+  job_count_ = 0;
+  last_vram_job_ = -1;
 }
+
+std::string CaptureLog::dac_hash(const pc::DisplayedFrame& frame) {
+  if (!have_last_ || frame.dac != last_dac_) {
+    last_dac_ = frame.dac;
+    last_dac_hash_ = hash_hex(fnv1a64(frame.dac.data(), frame.dac.size()));
+  }
+  return last_dac_hash_;
+}
+
+void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
+  char head[160];
+  std::snprintf(head, sizeof head, "{\"frame\":%lld,\"t\":%lld,\"mode\":\"%s\",\"sync\":%d,\"vram\":\"",
+                static_cast<long long>(frame.number), static_cast<long long>(frame.time),
+                mode_name(frame.mode).c_str(), static_cast<int>(sync));
+  const std::string tail = "\",\"dac\":\"" + dac_hash(frame) + "\"}\n";
+  const bool unchanged = have_last_ && frame.vram == last_vram_;
+  have_last_ = true;
+  if (unchanged && last_vram_job_ < 0) return write(head + last_vram_hash_ + tail);
+  if (!unchanged) {
+    last_vram_ = frame.vram;
+    last_vram_job_ = job_count_++;
+    jobs_[static_cast<std::size_t>(last_vram_job_)] = frame.vram;
+  }
+  waiting_.push_back({head, last_vram_job_, tail});
+  if (job_count_ == kBatch) flush();
+}
+
+void CaptureLog::event(const std::string& text, pc::Nanos t) { write(event_json(text, t) + "\n"); }
 
 void CaptureLog::mark(std::int32_t value, pc::Nanos heard) {
-  std::fprintf(f_, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n", static_cast<int>(value),
-               static_cast<long long>(heard));
+  char line[96];
+  std::snprintf(line, sizeof line, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n", static_cast<int>(value),
+                static_cast<long long>(heard));
+  write(line);
 }
 
 void CaptureLog::mode(std::uint8_t mode, pc::Nanos t) {
-  std::fprintf(f_, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n", mode_name(mode).c_str(),
-               static_cast<long long>(t));
+  char line[96];
+  std::snprintf(line, sizeof line, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n", mode_name(mode).c_str(),
+                static_cast<long long>(t));
+  write(line);
 }
 
 bool CaptureLog::close(std::string& error) {
   if (!f_) return true;
+  flush();
   bool ok = !std::ferror(f_);
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;

@@ -9,6 +9,7 @@
 // show's poll takes it, so its t (when it was heard) may be earlier than the line before it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -21,6 +22,9 @@
 namespace host {
 
 std::uint64_t fnv1a64(const std::uint8_t* data, std::size_t n);
+// The hashes of four blocks of n bytes each, as fnv1a64 gives them one by one. Each hash is a chain of
+// dependent multiplications; four chains side by side keep the multiplier busy, about four times as fast.
+void fnv1a64_four(const std::uint8_t* const data[4], std::size_t n, std::uint64_t out[4]);
 // 16 lower-case hex digits.
 std::string hash_hex(std::uint64_t h);
 // "13h", "03h": a video mode as the BIOS numbers it.
@@ -42,8 +46,31 @@ class CaptureLog {
   bool close(std::string& error);
 
  private:
+  // A frame's line waits for its video-memory hash until four frames that differ from the frame before
+  // them are held, then their four hashes are taken together; lines that come meanwhile wait behind it,
+  // so the file's order is the order of the calls. A frame whose video memory is that of the frame before
+  // it reuses that frame's hash (about half of the show's frames), and so does an unchanged DAC.
+  static constexpr int kBatch = 4;
+  struct Line {
+    std::string head;      // the whole line, or the part before the video-memory hash
+    int job = -1;          // the batch slot whose hash goes after head, or -1
+    std::string tail;      // the rest, from the DAC hash on
+  };
+  void write(std::string text);
+  void flush();
+  std::string dac_hash(const pc::DisplayedFrame& frame);
+
   std::FILE* f_ = nullptr;
   std::string path_;
+  std::vector<Line> waiting_;
+  std::vector<std::array<std::uint8_t, pc::kFrameBytes>> jobs_ = std::vector<std::array<std::uint8_t, pc::kFrameBytes>>(kBatch);
+  int job_count_ = 0;
+  bool have_last_ = false;
+  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
+  int last_vram_job_ = -1;          // the last frame's slot while its hash waits
+  std::string last_vram_hash_;      // the last frame's hash once taken
+  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
+  std::string last_dac_hash_;
 };
 
 // One line of a log read back (to compare two recordings, and for tests): its fields, strings unquoted,

@@ -33,20 +33,31 @@ bool Y4mWriter::open(const std::string& path, std::string& error) {
 }
 
 void Y4mWriter::write(const pc::DisplayedFrame& frame) {
-  // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel up.
-  Yuv table[256];
-  const bool text = frame.mode != pc::kMode13h;
-  const RgbPalette p = rgb_palette(frame.dac.data());
-  for (int i = 0; i < 256; ++i) table[i] = text ? rgb_to_yuv(0, 0, 0) : rgb_to_yuv(p[i][0], p[i][1], p[i][2]);
-  std::vector<std::uint8_t> planes(pc::kFrameBytes * 3);
-  for (std::size_t i = 0; i < pc::kFrameBytes; ++i) {
-    const Yuv& c = table[text ? 0 : frame.vram[i]];
-    planes[i] = c.y;
-    planes[pc::kFrameBytes + i] = c.u;
-    planes[2 * pc::kFrameBytes + i] = c.v;
+  const bool same = have_last_ && frame.mode == last_mode_ && frame.dac == last_dac_ && frame.vram == last_vram_;
+  if (!same) {
+    // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel
+    // up, one plane at a time.
+    const bool text = frame.mode != pc::kMode13h;
+    const RgbPalette p = rgb_palette(frame.dac.data());
+    std::uint8_t y[256], u[256], v[256];
+    for (int i = 0; i < 256; ++i) {
+      const Yuv c = text ? rgb_to_yuv(0, 0, 0) : rgb_to_yuv(p[i][0], p[i][1], p[i][2]);
+      y[i] = c.y;
+      u[i] = c.u;
+      v[i] = c.v;
+    }
+    planes_.resize(pc::kFrameBytes * 3);
+    std::uint8_t* out = planes_.data();
+    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[i] = y[frame.vram[i]];
+    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[pc::kFrameBytes + i] = u[frame.vram[i]];
+    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[2 * pc::kFrameBytes + i] = v[frame.vram[i]];
+    have_last_ = true;
+    last_mode_ = frame.mode;
+    last_dac_ = frame.dac;
+    last_vram_ = frame.vram;
   }
   std::fputs("FRAME\n", f_);
-  std::fwrite(planes.data(), 1, planes.size(), f_);
+  std::fwrite(planes_.data(), 1, planes_.size(), f_);
 }
 
 bool Y4mWriter::close(std::string& error) {

@@ -3,8 +3,11 @@
 // 4:4:4 so that no pixel's colour bleeds into its neighbour.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -27,6 +30,13 @@ class Y4mWriter {
  private:
   std::FILE* f_ = nullptr;
   std::string path_;
+  // The planes of the last frame written, and what they were made from: about half of the show's frames
+  // repeat the one before, and those are written again as they stand.
+  std::vector<std::uint8_t> planes_;
+  bool have_last_ = false;
+  std::uint8_t last_mode_ = 0;
+  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
+  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
 };
 
 // BT.601 studio range, as players expect from YUV4MPEG2 without a colour range tag.
