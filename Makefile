@@ -76,7 +76,7 @@ web: data web-deps
 # Serves build/web on this machine only; any static web server does as well.
 PORT ?= 8080
 serve-web: web
-	@echo "tonvex: open http://localhost:$(PORT)/ in a browser (Ctrl-C stops the server)"
+	@echo "tonvex: open http://127.0.0.1:$(PORT)/ in a browser (Ctrl-C stops the server)"
 	@cd $(WEB) && exec python3 -m http.server $(PORT) --bind 127.0.0.1
 
 # The page in headless Chromium: the same show frame for frame, the menu, real time, sound.

@@ -76,7 +76,7 @@ async function waitBanner(page) {
 
 // Plays the show through Web Audio up to the first mark and checks the sound and the mark's time; kind is
 // the output the page must use ('worklet', or 'script-processor' with the worklet taken away).
-async function playSound(browser, url, kind) {
+async function playSound(browser, url, kind, lowFi = false) {
   const page = await browser.newPage({viewport: {width: 960, height: 760}});
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
@@ -86,15 +86,25 @@ async function playSound(browser, url, kind) {
   await waitText(page, 'Select Sound Card');
   await page.keyboard.press('Enter');  // Web Audio
   await waitText(page, 'Mixing rate');
-  await page.keyboard.press('Enter');  // 44100 Hz
+  if (lowFi) {
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowUp');
+    await expectChosen(page, '22050 Hz', 'Up twice from 44100 Hz is not 22050 Hz');
+  }
+  await page.keyboard.press('Enter');
   await waitText(page, 'Output mode');
-  await page.keyboard.press('Enter');  // 16-bit stereo
+  if (lowFi) {
+    await page.keyboard.press('Home');
+    await expectChosen(page, '8-bit mono', 'Home is not the first output mode');
+  }
+  await page.keyboard.press('Enter');
   const play = await waitEvent(page, 'play', null, 20000);
   const mark = await waitEvent(page, 'mark', 1, 60000);
   const audio = await page.evaluate(() => ({kind: tonvex.audio.kind, state: tonvex.audio.ctx && tonvex.audio.ctx.state,
     chunks: tonvex.audio.chunks, report: tonvex.audio.report}));
   check(audio.kind === kind, 'the sound goes through ' + audio.kind + ', not ' + kind);
   check(audio.state === 'running', 'the audio context is ' + audio.state);
+  check(mark.rate === (lowFi ? 22050 : 44100), 'the context runs at ' + mark.rate + ' Hz, not the rate chosen');
   // From play to the mark the output has played the music all along (less the queue's first lead and
   // the latency of its reports).
   const since = (mark.emulated - play.emulated) / 1e9;
@@ -209,9 +219,10 @@ const tests = {
     return playSound(browser, url, 'worklet');
   },
 
-  // Where there is no AudioWorklet the page's ScriptProcessor plays the same queue, as exactly.
+  // Where there is no AudioWorklet the page's ScriptProcessor plays the same queue, as exactly; here at
+  // 22050 Hz, 8-bit mono, the menu's other end.
   async fallback(browser, url) {
-    return playSound(browser, url, 'script-processor');
+    return playSound(browser, url, 'script-processor', true);
   },
 
   // A browser without WebAssembly, or without Web Audio, is told so in plain words; without Web Audio the
