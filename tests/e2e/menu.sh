@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The setup menu of the real program in a real terminal (tmux), on SDL's disk driver: the questions and the
-# sound card list appear; Esc starts the show; Ctrl-C (and two SIGINTs) end with status 130, the terminal
-# as it was and nothing started; a chosen device that cannot be opened is the kit's error, status 255; with standard
-# input not a terminal there is no menu.
+# sound card list appear ("No Sound" alone where there is no device, and Enter plays); Esc starts the show;
+# Ctrl-C (and two SIGINTs) end with status 130, the terminal as it was and nothing started; a chosen device
+# that cannot be opened is the kit's error, status 255; with standard input not a terminal, or the menu's
+# answers on the command line, there is no menu.
 # Arguments: the tonvex binary, the fixture-data tool.
 tonvex=$1 fixture_data=$2
 source "$(dirname "$0")/lib.bash"
@@ -13,10 +14,10 @@ start_xvfb
 
 # Runs tonvex in the pane, noting the terminal's settings before and after, its pid and its status.
 run_in_pane() {
-  local audio_file=$1 stdin=${2:-}
+  local audio_file=$1 stdin=${2:-} driver=${3:-disk}
   rm -f "$scratch/status" "$scratch/pid"
   tmux_start "cd '$scratch/data' && stty -g >'$scratch/before' && \
-    sh -c 'echo \$\$ >\"$scratch/pid\"; exec env DISPLAY=$DISPLAY SDL_AUDIODRIVER=disk \
+    sh -c 'echo \$\$ >\"$scratch/pid\"; exec env DISPLAY=$DISPLAY SDL_AUDIODRIVER=$driver \
       SDL_DISKAUDIOFILE=\"$audio_file\" \"$tonvex\" $stdin 2>\"$scratch/err\"'; \
     echo \$? >'$scratch/status.tmp'; stty -g >'$scratch/after'; mv '$scratch/status.tmp' '$scratch/status'"
 }
@@ -95,3 +96,39 @@ kill -INT "$(cat "$scratch/pid")"
 expect_status 0
 tmux_end
 echo "ok: no menu without a terminal on standard input"
+
+# No sound device (a driver SDL does not have): "No Sound" alone, already chosen; Enter plays silently.
+run_in_pane "$scratch/e.raw" "" no-such-driver
+expect_menu
+eventually pane_shows "No Sound" || fail "no \"No Sound\" entry: $(pane)"
+! pane_shows "System audio output device" || fail "a device that is not there is offered: $(pane)"
+keys Enter
+[[ -n "$(wait_for_window)" ]] || fail "Enter on \"No Sound\" did not start the show: $(cat "$scratch/err")"
+kill -INT "$(cat "$scratch/pid")"
+expect_status 0
+[[ ! -s "$scratch/err" ]] || fail "without a device: $(cat "$scratch/err")"
+tmux_end
+echo "ok: without a sound device the menu offers No Sound, and Enter plays"
+
+# The menu's answers on the command line: no menu; the chosen device opens at the chosen settings, or is
+# the kit's error when it cannot be opened.
+run_in_pane "$scratch/f.raw" "--sound default --rate 22050 --bits 8 --channels 1"
+[[ -n "$(wait_for_window)" ]] || fail "--sound default: no window: $(cat "$scratch/err")"
+! pane_shows "Select Sound Card" || fail "--sound default: the menu was shown"
+eventually test -s "$scratch/f.raw" || fail "--sound default: the device was not opened"
+kill -INT "$(cat "$scratch/pid")"
+expect_status 0
+tmux_end
+run_in_pane "$scratch/missing/g.raw" "--sound default"
+expect_status 255
+[[ "$(cat "$scratch/err")" == *"MIDAS Error: Unable to open sound device: Couldn't open $scratch/missing/g.raw" ]] ||
+  fail "--sound default that cannot open: $(cat "$scratch/err")"
+tmux_end
+run_in_pane "$scratch/h.raw" "--sound none"
+[[ -n "$(wait_for_window)" ]] || fail "--sound none: no window: $(cat "$scratch/err")"
+! pane_shows "Select Sound Card" || fail "--sound none: the menu was shown"
+kill -INT "$(cat "$scratch/pid")"
+expect_status 0
+[[ ! -e "$scratch/h.raw" ]] || fail "--sound none opened the device"
+tmux_end
+echo "ok: the sound options skip the menu"

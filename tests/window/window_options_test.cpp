@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/window/scancodes.h"
 #include "host/window/window_options.h"
 
 namespace {
@@ -139,6 +140,34 @@ TEST(WindowSoundList, NamesWhatSoundTakes) {
   EXPECT_EQ(host::sound_choices({}), "none\n");
   EXPECT_EQ(host::sound_choices({"System audio output device"}), "default\nnone\n");
   EXPECT_EQ(host::sound_choices({"Built-in", "USB Audio", "HDMI"}), "default\nUSB Audio\nHDMI\nnone\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowKeys, TheWindowsOwnKeysAreKeptFromTheShow) {
+  const struct {
+    SDL_Scancode code;
+    Uint16 mod;
+    host::WindowKey key;
+  } cases[] = {
+      {SDL_SCANCODE_RETURN, KMOD_LALT, host::WindowKey::fullscreen},
+      {SDL_SCANCODE_RETURN, KMOD_RALT, host::WindowKey::fullscreen},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, host::WindowKey::none},
+      {SDL_SCANCODE_F11, KMOD_NONE, host::WindowKey::fullscreen},
+      {SDL_SCANCODE_F12, KMOD_NONE, host::WindowKey::screenshot},
+      {SDL_SCANCODE_F12, KMOD_LSHIFT, host::WindowKey::screenshot},
+      {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, host::WindowKey::screenshot},
+      {SDL_SCANCODE_ESCAPE, KMOD_NONE, host::WindowKey::none},
+      {SDL_SCANCODE_F10, KMOD_NONE, host::WindowKey::none},
+  };
+  for (const auto& c : cases) {
+    SDL_Keysym key{};
+    key.scancode = c.code;
+    key.mod = c.mod;
+    EXPECT_EQ(host::window_key(key), c.key) << SDL_GetScancodeName(c.code) << " mod " << c.mod;
+  }
 }
 
 }  // namespace

@@ -107,4 +107,14 @@ PcScanCode pc_scan_code(SDL_Scancode key) {
   }
 }
 
+WindowKey window_key(const SDL_Keysym& key) {
+  switch (key.scancode) {
+    case SDL_SCANCODE_RETURN: return key.mod & KMOD_ALT ? WindowKey::fullscreen : WindowKey::none;
+    case SDL_SCANCODE_F11: return WindowKey::fullscreen;
+    case SDL_SCANCODE_F12:
+    case SDL_SCANCODE_PRINTSCREEN: return WindowKey::screenshot;
+    default: return WindowKey::none;
+  }
+}
+
 }  // namespace host

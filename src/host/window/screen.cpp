@@ -1,10 +1,12 @@
 #include "host/window/screen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "host/image.h"
+#include "host/window/window_manager.h"
 
 namespace host {
 
@@ -127,9 +129,42 @@ void Screen::show(bool visible) {
   }
 }
 
+void Screen::set_size(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
 void Screen::toggle_fullscreen() {
+  if (covering_ || !has_window_manager(window_)) {
+    toggle_covering();
+    return;
+  }
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// With nobody to arbitrate, moving and resizing take effect at once, and SDL's idea of the size is the
+// window's own.
+void Screen::toggle_covering() {
+  if (covering_) {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, before_covering_.w, before_covering_.h);
+    SDL_SetWindowPosition(window_, before_covering_.x, before_covering_.y);
+    covering_ = false;
+    return;
+  }
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) != 0) return;
+  SDL_GetWindowPosition(window_, &before_covering_.x, &before_covering_.y);
+  SDL_GetWindowSize(window_, &before_covering_.w, &before_covering_.h);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  SDL_RaiseWindow(window_);
+  covering_ = true;
+}
+
+Rect Screen::picture() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return letterbox(w, h);
 }
 
 void Screen::present(const pc::DisplayedFrame& frame) {

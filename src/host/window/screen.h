@@ -21,8 +21,12 @@ class Screen {
   ~Screen();
 
   void show(bool visible);
+  // The window's size in pixels (before it is first shown, or while it is in full screen: its size after).
+  void set_size(int width, int height);
   void toggle_fullscreen();
   void present(const pc::DisplayedFrame& frame);
+  // The size of the 4:3 picture in the window now: the letterbox of its drawable pixels.
+  Rect picture() const;
 
  private:
   // Where a graphics card renders, the picture goes through it. Everywhere else (no card, or a GL that
@@ -54,6 +58,12 @@ class Screen {
   SDL_Surface* drawn_on_ = nullptr;  // the window surface last drawn on: a new one starts black
   int drawn_w_ = 0, drawn_h_ = 0;
   bool exposed_ = true;  // the window system lost what was shown: send it all again
+
+  // Full screen without a window manager: the window itself covers the display, borderless; where it
+  // was before, to go back to.
+  void toggle_covering();
+  bool covering_ = false;
+  SDL_Rect before_covering_{};
 };
 
 }  // namespace host

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/data_folder.h"
+#include "host/screenshot.h"
 #include "host/sound/sdl_audio_output.h"
 #include "host/terminal/terminal.h"
 #include "host/window/scancodes.h"
@@ -99,8 +101,25 @@ struct WindowState {
   bool visible = false;
   bool presented = false;
   bool repaint = false;  // a window event asks for the picture again
-  pc::DisplayedFrame last;
+  pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette)
 };
+
+// The frame on screen now, as PNG pictures in the user's pictures folder; said on standard error (standard
+// output is the show's).
+void take_screenshot(const Screen& screen, const WindowState& state) {
+  if (!state.visible || state.shown_seq == 0) return;  // nothing shown yet
+  const Rect shown = screen.picture();
+  std::string error;
+  const std::vector<std::string> files = write_screenshot(state.last, {shown.w, shown.h},
+                                                          screenshot_folder(std::getenv), std::time(nullptr), error);
+  if (files.empty()) {
+    std::fprintf(stderr, "tonvex: no screenshot: %s\n", error.c_str());
+    return;
+  }
+  std::string list;
+  for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+  std::fprintf(stderr, "tonvex: screenshot: %s\n", list.c_str());
+}
 
 void handle_event(const SDL_Event& e, pc::Machine& machine, Screen& screen, WindowState& state) {
   switch (e.type) {
@@ -116,13 +135,14 @@ void handle_event(const SDL_Event& e, pc::Machine& machine, Screen& screen, Wind
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const SDL_Scancode sc = e.key.keysym.scancode;
-      const bool alt_enter = sc == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT);
-      if (alt_enter || sc == SDL_SCANCODE_F11) {
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) screen.toggle_fullscreen();
-        break;  // the window's own keys: the show never sees them
+      const WindowKey key = window_key(e.key.keysym);
+      if (key == WindowKey::none) {
+        press(machine, pc_scan_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+        break;
       }
-      press(machine, pc_scan_code(sc), e.type == SDL_KEYDOWN);
+      if (e.type != SDL_KEYDOWN || e.key.repeat) break;
+      if (key == WindowKey::fullscreen) screen.toggle_fullscreen();
+      if (key == WindowKey::screenshot) take_screenshot(screen, state);
       break;
     }
     default:
@@ -156,6 +176,7 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
   }
   if (state.presented && frame.vram == state.last.vram && frame.dac == state.last.dac) return;
   screen.present(frame);
+  state.last.mode = frame.mode;
   state.last.vram = frame.vram;
   state.last.dac = frame.dac;
   state.presented = true;
@@ -220,6 +241,9 @@ int open_window_and_run(const WindowOptions& options, std::FILE* timing_log) {
     print_no_window_hint();
     return 1;
   }
+  if (!(options.window_size == ImageSize{Screen::kStartWidth, Screen::kStartHeight}))
+    screen.set_size(options.window_size.width, options.window_size.height);
+  if (options.fullscreen) screen.toggle_fullscreen();
   install_signal_handlers();
   return run_show_in_window(screen, options, timing_log);
 }

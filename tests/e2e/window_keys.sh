@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The window's own keys and options under Xvfb without a window manager: F12 and Print write the frame
+# on screen as the recorder's own PNG pictures of that frame (at 320x200 and at the window's size), in
+# $XDG_PICTURES_DIR/Tonvex, and say where; Alt+Enter covers the display and F11 gives the window back;
+# --window and --fullscreen start it so.
+# Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
+tonvex=$1 fixture_data=$2
+capture=$(dirname "$tonvex")/tonvex-capture
+source "$(dirname "$0")/lib.bash"
+
+"$fixture_data" "$scratch/data"
+cd "$scratch/data"
+start_xvfb
+export XDG_PICTURES_DIR="$scratch/pictures"
+shots="$XDG_PICTURES_DIR/Tonvex"
+
+# Every frame of the fixture show's first seconds, as the recorder pictures them.
+"$capture" --until 5s --png "$scratch/ref" --frames 0-350 --no-progress >/dev/null 2>"$scratch/capture.err" ||
+  fail "tonvex-capture: $(cat "$scratch/capture.err")"
+(cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
+
+geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+has_geometry() { [[ "$(geometry)" == "$1" ]]; }
+shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
+poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+
+"$tonvex" --sound none >"$scratch/out" 2>"$scratch/err" </dev/null &
+show_pid=$!
+window=$(wait_for_window) || true
+[[ -n "$window" ]] || fail "the window did not appear: $(cat "$scratch/err")"
+has_geometry 960x720 || fail "the window starts at $(geometry)"
+
+# F12: a 320x200 picture identical to one of the recorder's frames, and the same frame as shown.
+xdotool key --window "$window" F12
+poll shots_said 1 || fail "F12 said nothing: $(cat "$scratch/err")"
+small=$(ls "$shots"/tonvex-*-320x200.png | head -n 1)
+large=$(ls "$shots"/tonvex-*-960x720.png | head -n 1)
+[[ -f "$small" && -f "$large" ]] || fail "F12 wrote: $(ls "$shots")"
+grep -qF "tonvex: screenshot: $small, $large" "$scratch/err" || fail "F12 did not name its files: $(cat "$scratch/err")"
+frame=$(grep -F "$(sha256sum "$small" | cut -d' ' -f1)" "$scratch/ref.sums" | head -n 1 | sed 's|.*frame-0*\([0-9]*\)\.png|\1|')
+[[ -n "$frame" ]] || fail "the 320x200 screenshot is none of the recorder's frames"
+"$capture" --until 5s --png "$scratch/ref960" --frames "$frame" --scale 960x720 --no-progress >/dev/null 2>&1
+cmp -s "$large" "$scratch"/ref960/*.png || fail "the 960x720 screenshot is not the recorder's frame $frame at 960x720"
+echo "ok: F12 wrote the recorder's frame $frame at 320x200 and 960x720"
+
+# Alt+Enter without a window manager: the window covers the display, and the picture is drawn for it.
+xdotool key --window "$window" alt+Return
+poll has_geometry 1280x1024 || fail "Alt+Enter left the window at $(geometry)"
+xdotool key --window "$window" Print
+poll shots_said 2 || fail "Print said nothing"
+ls "$shots"/tonvex-*-1280x960.png >/dev/null 2>&1 || fail "Print in full screen wrote: $(ls "$shots")"
+import -silent -window root "$scratch/root.png"
+# The letterbox: black bars of 32 rows above and below a picture that is not black.
+bar=$(convert "$scratch/root.png" -crop 1280x32+0+0 -format '%[fx:maxima]' info:)
+picture=$(convert "$scratch/root.png" -crop 1280x960+0+32 -format '%[fx:maxima]' info:)
+[[ "$bar" == 0 ]] || fail "full screen: the top bar is not black ($bar)"
+[[ "$picture" != 0 ]] || fail "full screen: no picture in the letterbox"
+xdotool key --window "$window" F11
+poll has_geometry 960x720 || fail "F11 did not give the window back: $(geometry)"
+echo "ok: Alt+Enter covers the display without a window manager, F11 gives the window back"
+
+xdotool key --window "$window" Escape
+wait_show
+[[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
+is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
+
+for start in "--window 640x480:640x480" "--fullscreen:1280x1024"; do
+  "$tonvex" --sound none ${start%%:*} >"$scratch/out" 2>"$scratch/err" </dev/null &
+  show_pid=$!
+  window=$(wait_for_window) || true
+  [[ -n "$window" ]] || fail "${start%%:*}: the window did not appear: $(cat "$scratch/err")"
+  poll has_geometry "${start##*:}" || fail "${start%%:*}: the window is $(geometry)"
+  xdotool key --window "$window" Escape
+  wait_show
+  [[ $show_status -eq 0 ]] || fail "${start%%:*}: status $show_status"
+  echo "ok: ${start%%:*} starts the window at ${start##*:}"
+done
