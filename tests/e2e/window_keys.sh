@@ -23,6 +23,10 @@ geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 has_geometry() { [[ "$(geometry)" == "$1" ]]; }
 shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
 poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+# A key to the show's window. xdotool's event sent to the window itself is at times refused by the X
+# server (BadWindow) for a window that is there; then the key goes through the keyboard to the window
+# that has the focus, which the show's window takes when it is shown.
+press() { xdotool key --window "$window" "$1" 2>/dev/null || xdotool key "$1"; }
 
 "$tonvex" --sound none >"$scratch/out" 2>"$scratch/err" </dev/null &
 show_pid=$!
@@ -31,7 +35,7 @@ window=$(wait_for_window) || true
 has_geometry 960x720 || fail "the window starts at $(geometry)"
 
 # F12: a 320x200 picture identical to one of the recorder's frames, and the same frame as shown.
-xdotool key --window "$window" F12
+press F12
 poll shots_said 1 || fail "F12 said nothing: $(cat "$scratch/err")"
 small=$(ls "$shots"/tonvex-*-320x200.png | head -n 1)
 large=$(ls "$shots"/tonvex-*-960x720.png | head -n 1)
@@ -44,9 +48,9 @@ cmp -s "$large" "$scratch"/ref960/*.png || fail "the 960x720 screenshot is not t
 echo "ok: F12 wrote the recorder's frame $frame at 320x200 and 960x720"
 
 # Alt+Enter without a window manager: the window covers the display, and the picture is drawn for it.
-xdotool key --window "$window" alt+Return
+press alt+Return
 poll has_geometry 1280x1024 || fail "Alt+Enter left the window at $(geometry)"
-xdotool key --window "$window" Print
+press Print
 poll shots_said 2 || fail "Print said nothing"
 ls "$shots"/tonvex-*-1280x960.png >/dev/null 2>&1 || fail "Print in full screen wrote: $(ls "$shots")"
 import -silent -window root "$scratch/root.png"
@@ -55,11 +59,11 @@ bar=$(convert "$scratch/root.png" -crop 1280x32+0+0 -format '%[fx:maxima]' info:
 picture=$(convert "$scratch/root.png" -crop 1280x960+0+32 -format '%[fx:maxima]' info:)
 [[ "$bar" == 0 ]] || fail "full screen: the top bar is not black ($bar)"
 [[ "$picture" != 0 ]] || fail "full screen: no picture in the letterbox"
-xdotool key --window "$window" F11
+press F11
 poll has_geometry 960x720 || fail "F11 did not give the window back: $(geometry)"
 echo "ok: Alt+Enter covers the display without a window manager, F11 gives the window back"
 
-xdotool key --window "$window" Escape
+press Escape
 wait_show
 [[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
 is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
@@ -70,7 +74,7 @@ for start in "--window 640x480:640x480" "--fullscreen:1280x1024"; do
   window=$(wait_for_window) || true
   [[ -n "$window" ]] || fail "${start%%:*}: the window did not appear: $(cat "$scratch/err")"
   poll has_geometry "${start##*:}" || fail "${start%%:*}: the window is $(geometry)"
-  xdotool key --window "$window" Escape
+  press Escape
   wait_show
   [[ $show_status -eq 0 ]] || fail "${start%%:*}: status $show_status"
   echo "ok: ${start%%:*} starts the window at ${start##*:}"
