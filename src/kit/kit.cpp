@@ -1,6 +1,8 @@
 #include "kit/kit.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "kit/module.h"
@@ -21,6 +23,7 @@ struct KitState {
   PlayInfo info{0, 0, 0, 0, 0, -1};
   std::int32_t sync_value = -1;
   std::string device_reason;
+  std::string file_reason;  // what was wrong with the module's file, for the messages that name it
   std::uint64_t last_info_ops = ~std::uint64_t{0};
   pc::Nanos last_info_end = -1;
 };
@@ -54,12 +57,12 @@ void stop_playing(KitState& k) {
   k.player.reset();
 }
 
-// Shuts down what init and play set up. Returns false if closing failed.
-bool shut_down(KitState& k) {
+// Shuts down what init and play set up. Nothing here can fail: an output's stop only stops feeding the
+// player and waits for a callback in progress, and SDL closes a device without a result.
+void shut_down(KitState& k) {
   stop_playing(k);
   k.output.reset();
   k.initialised = false;
-  return true;
 }
 
 }  // namespace
@@ -69,11 +72,13 @@ std::string error_message(int code) {
     case ok: return "OK";
     case err_no_memory: return "Not enough memory";
     case err_file_not_found: return "File does not exist";
-    case err_invalid_module: return "Invalid module file";
+    // The text alone for a file that is not XM or too old; a reason only where the kit found one more.
+    case err_invalid_module:
+      return "Invalid module file" + (kit().file_reason.empty() ? "" : ": " + kit().file_reason);
     case err_sound_device: return "Unable to open sound device: " + kit().device_reason;
     case err_not_initialised: return "Sound kit is not initialised";
     case err_invalid_handle: return "Invalid module handle";
-    case err_file_read: return "Unable to read file";
+    case err_file_read: return "Unable to read file" + (kit().file_reason.empty() ? "" : " " + kit().file_reason);
     default: return "Undefined error";
   }
 }
@@ -131,31 +136,80 @@ void init() {
   k.initialised = true;
 }
 
-int load_module(const char* file_name, int /*upload_samples*/, Module** module) {
-  KitState& k = kit();
-  enter_kit();
-  if (!k.initialised) return err_not_initialised;
+namespace {
+
+// Reads the whole module into memory, up to the size limit. On failure returns the kit's code and
+// leaves the reason in k.file_reason.
+int read_module_file(KitState& k, const char* file_name, std::vector<std::uint8_t>& bytes) {
   pc::Runtime& rt = pc::runtime();
   pc::File* f = rt.open(file_name, "rb");
-  if (!f) return err_file_not_found;
-  std::vector<std::uint8_t> bytes;
+  if (!f) {
+    const pc::Runtime::OpenFailure& why = rt.last_open_failure();
+    if (why.fault == pc::Runtime::OpenFault::missing) return err_file_not_found;
+    k.file_reason = std::string(file_name) + ": " + why.reason;
+    return err_file_read;
+  }
+  // The size at open decides, and the read stops one byte past the limit: a file that grows meanwhile
+  // is refused the same way instead of being read until memory runs out.
+  if (rt.size(f) > kMaxModuleBytes) {
+    rt.close(f);
+    k.file_reason = std::string(file_name) + " is larger than " + std::to_string(kMaxModuleBytes >> 20) + " MiB";
+    return err_invalid_module;
+  }
+  bytes.reserve(rt.size(f));
   std::uint8_t chunk[65536];
   std::size_t n;
-  while ((n = rt.read(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while (bytes.size() <= kMaxModuleBytes && (n = rt.read(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  const std::string read_error = rt.read_error(f);
   rt.close(f);
+  if (!read_error.empty()) {
+    k.file_reason = std::string(file_name) + ": " + read_error;
+    return err_file_read;
+  }
+  if (bytes.size() > kMaxModuleBytes) {
+    k.file_reason = std::string(file_name) + " is larger than " + std::to_string(kMaxModuleBytes >> 20) + " MiB";
+    return err_invalid_module;
+  }
+  return ok;
+}
 
+int load_module_bytes(KitState& k, const std::vector<std::uint8_t>& bytes, Module** module) {
   auto loaded = std::make_unique<Module>();
   if (scan_sync_marks(bytes.data(), bytes.size(), loaded->sync) != ScanResult::ok) return err_invalid_module;
   loaded->ctx = xmp_create_context();
   if (!loaded->ctx) return err_no_memory;
-  if (xmp_load_module_from_memory(loaded->ctx, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+  const int loaded_code = xmp_load_module_from_memory(loaded->ctx, bytes.data(), static_cast<long>(bytes.size()));
+  if (loaded_code != 0) {
     xmp_free_context(loaded->ctx);
     loaded->ctx = nullptr;
-    return err_invalid_module;
+    return loaded_code == -XMP_ERROR_SYSTEM ? err_no_memory : err_invalid_module;
   }
+  k.modules.reserve(k.modules.size() + 1);  // the push below cannot fail once the module is ours
   *module = loaded.release();
   k.modules.push_back(*module);
   return ok;
+}
+
+}  // namespace
+
+int load_module(const char* file_name, int /*upload_samples*/, Module** module) {
+  KitState& k = kit();
+  enter_kit();
+  if (!k.initialised) return err_not_initialised;
+  k.file_reason.clear();
+  // Every allocation of a load (the file's bytes, the mark table, the module) may fail: that is the
+  // kit's out-of-memory error, never an exception out of the kit.
+  try {
+    std::vector<std::uint8_t> bytes;
+    const int read = read_module_file(k, file_name, bytes);
+    if (read != ok) return read;
+    return load_module_bytes(k, bytes, module);
+  } catch (const std::bad_alloc&) {
+    return err_no_memory;
+  } catch (const std::length_error&) {
+    return err_no_memory;
+  }
 }
 
 PlayHandle play_module(Module* module, int /*extra_channels*/) {
@@ -163,7 +217,11 @@ PlayHandle play_module(Module* module, int /*extra_channels*/) {
   enter_kit();
   if (!k.initialised) error_exit(err_not_initialised);
   if (!module) error_exit(err_invalid_handle);
-  k.player = std::make_unique<Player>(*module);
+  try {
+    k.player = std::make_unique<Player>(*module);
+  } catch (const std::bad_alloc&) {
+    error_exit(err_no_memory);
+  }
   if (k.player->start(k.settings.rate, k.settings.sixteen_bit, k.settings.stereo) != 0) {
     k.player.reset();
     error_exit(err_undefined);
@@ -229,13 +287,9 @@ int free_module(Module* module) {
   return err_invalid_handle;
 }
 
-void close() {
-  KitState& k = kit();
-  if (!shut_down(k)) {
-    pc::runtime().err("FATAL MIDAS uninitialization failure: " + error_message(err_undefined) + "\n");
-    throw pc::ProgramExit{255};
-  }
-}
+// The period kit could fail here ("FATAL MIDAS uninitialization failure: ..."); ours cannot (see shut_down),
+// so close has no error path of its own.
+void close() { shut_down(kit()); }
 
 void error_exit(int code) {
   KitState& k = kit();

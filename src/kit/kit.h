@@ -29,9 +29,13 @@ enum Error : int {
   err_invalid_handle = 7,
   err_file_read = 8,
 };
-// The kit's message for a code ("File does not exist", ...). For err_sound_device it carries the reason
-// recorded by the failing call.
+// The kit's message for a code ("File does not exist", ...). For err_sound_device, err_file_read and a
+// module refused for its size it carries the reason recorded by the failing call, naming the file.
 std::string error_message(int code);
+
+// XM modules are far smaller (a long song with many samples is a few MiB); a larger file is refused
+// before it is read, so a huge file or one that grows cannot exhaust memory.
+inline constexpr std::size_t kMaxModuleBytes = 16u << 20;
 
 struct Module;
 using PlayHandle = std::uint32_t;

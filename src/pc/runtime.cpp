@@ -1,5 +1,10 @@
 #include "pc/runtime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,7 +13,22 @@ namespace pc {
 
 struct File {
   std::FILE* f;
+  std::size_t size;
+  int read_errno = 0;
 };
+
+namespace {
+
+// What stands in a file's place when it is not a regular file.
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory, not a regular file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+}  // namespace
 
 Runtime::~Runtime() = default;
 
@@ -39,17 +59,71 @@ void Runtime::release(void* block) {
   std::free(block);
 }
 
+namespace {
+// Opens path for reading without waiting, and only if it is a regular file: the descriptor (or -1 with
+// the failure) and the file's size.
+int open_regular(const std::string& path, Runtime::OpenFailure& failure, std::size_t& size) {
+  using Fault = Runtime::OpenFault;
+  failure = Runtime::OpenFailure{};
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; with it the open returns
+  // and fstat says what the file is before a byte is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    failure = {e == ENOENT || e == ENOTDIR ? Fault::missing : Fault::unreadable, std::strerror(e)};
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    failure = {Fault::unreadable, std::strerror(errno)};
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    failure = {Fault::not_a_file, kind_of(st.st_mode)};
+    ::close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<std::size_t>(st.st_size);
+  return fd;
+}
+}  // namespace
+
 File* Runtime::open(const char* name, const char* mode) {
   opened_.emplace_back(name);
   event(std::string("open ") + name);
-  std::FILE* f = std::fopen(path_of(name).c_str(), mode);
-  if (!f) return nullptr;
-  return new File{f};
+  std::size_t size = 0;
+  const int fd = open_regular(path_of(name), open_failure_, size);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, mode);
+  if (!f) {
+    open_failure_ = {OpenFault::unreadable, std::strerror(errno)};
+    ::close(fd);
+    return nullptr;
+  }
+  return new File{f, size};
+}
+
+Runtime::FileFacts Runtime::look_at(const std::string& path) {
+  FileFacts facts;
+  const int fd = open_regular(path, facts.failure, facts.size);
+  if (fd >= 0) ::close(fd);
+  return facts;
 }
 
 std::size_t Runtime::read(void* buffer, std::size_t size, std::size_t count, File* file) {
   if (!file) return 0;
-  return std::fread(buffer, size, count, file->f);
+  errno = 0;
+  const std::size_t n = std::fread(buffer, size, count, file->f);
+  if (n < count && std::ferror(file->f)) file->read_errno = errno ? errno : EIO;
+  return n;
+}
+
+std::size_t Runtime::size(const File* file) const { return file ? file->size : 0; }
+
+std::string Runtime::read_error(const File* file) const {
+  return file && file->read_errno ? std::strerror(file->read_errno) : std::string();
 }
 
 void Runtime::close(File* file) {

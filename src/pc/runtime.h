@@ -36,9 +36,29 @@ class Runtime {
   std::size_t peak_bytes() const { return peak_bytes_; }
 
   // ---- files ----
-  File* open(const char* name, const char* mode);  // nullptr if it cannot be opened
+  // Opens a regular file for reading; nullptr if it cannot be opened. It never waits: a FIFO, a device or
+  // a directory in the file's place is refused as not a regular file instead of blocking or reading forever.
+  File* open(const char* name, const char* mode);
+  // Why the last open failed.
+  enum class OpenFault { none, missing, unreadable, not_a_file };
+  struct OpenFailure {
+    OpenFault fault = OpenFault::none;
+    std::string reason;  // the system's text ("Permission denied"), or what the file is instead
+  };
+  const OpenFailure& last_open_failure() const { return open_failure_; }
+  // What opening the file at path would find, without opening it for the show (nothing is recorded): a
+  // check before the show starts.
+  struct FileFacts {
+    OpenFailure failure;
+    std::size_t size = 0;
+  };
+  static FileFacts look_at(const std::string& path);
   // Reads up to count records of size bytes; returns the number of whole records read.
   std::size_t read(void* buffer, std::size_t size, std::size_t count, File* file);
+  // The file's size when it was opened.
+  std::size_t size(const File* file) const;
+  // Why a read came up short: the system's text for a read error, or empty at the end of the file.
+  std::string read_error(const File* file) const;
   void close(File* file);
   const std::vector<std::string>& files_opened() const { return opened_; }
 
@@ -61,6 +81,7 @@ class Runtime {
   std::size_t bytes_ = 0;
   std::size_t peak_bytes_ = 0;
   std::vector<std::string> opened_;
+  OpenFailure open_failure_;
   std::unordered_map<void*, std::size_t> sizes_;
 };
 

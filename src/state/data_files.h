@@ -17,12 +17,15 @@ inline constexpr DataFile kDataFiles[7] = {
 };
 inline constexpr const char* kModuleFile = "tonvex.xm";
 
-// The first scene file in folder that does not open or is shorter than its layout, as "<file>: <reason>";
-// empty when every one is there.
+// The first scene file in folder that is wrong, as "<file>: <problem>"; empty when every one is right. A
+// scene file must be a regular file that opens for reading (it is opened without waiting, so a FIFO in
+// its place cannot block), of exactly its layout's size: "tonvex.003: too short: 1000 of 262144 bytes",
+// "tonvex.001: Permission denied", "tonvex.002: a directory, not a regular file".
 std::string data_file_problem(const std::string& folder);
 
-// Checks that every scene file opens and holds at least its layout's bytes. On the first that does not,
-// writes "tonvex: <file>: <reason>" on the run-time library's error stream and returns false.
+// Checks every scene file before anything starts. On the first that is wrong, writes
+// "tonvex: <file>: <problem>" on the run-time library's error stream and returns false. The module is
+// the sound kit's to check when it loads it: its failures are the kit's errors.
 bool check_data_files();
 
 }  // namespace show
