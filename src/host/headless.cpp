@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/way_out.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
 #include "state/show.h"
@@ -30,11 +31,12 @@ void HeadlessHost::service(pc::Machine& m) {
     if (code == kEsc && options_.on_event) options_.on_event("esc");
     m.press_key(code);
   }
-  if (!limit_pressed_ && m.now() >= options_.limit) {
-    limit_pressed_ = true;
-    if (options_.on_event) options_.on_event("esc limit");
-    m.press_key(kEsc);
-    m.press_key(kEsc | 0x80);
+  // The limit ends the run whatever the show does (a show that waits for a mark that never comes tests
+  // no ESC): the show is stopped where it is and shut down in order.
+  if (!limit_reached_ && m.now() >= options_.limit) {
+    limit_reached_ = true;
+    if (options_.on_event) options_.on_event("limit");
+    m.request_stop(kEndedByHost);
   }
 }
 

@@ -1,6 +1,6 @@
 // The headless host: the same machine on the emulated clock alone. Frames go to a callback, key presses
-// come at scheduled emulated times, and a limit on emulated time presses ESC (so that a module without the
-// awaited mark cannot hang a run). Tests and the recorder use it.
+// come at scheduled emulated times, and a limit on emulated time ends the run in order whatever the show
+// does (so that a module without the awaited mark cannot hang a run). Tests and the recorder use it.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,10 @@ struct HeadlessOptions {
   pc::Nanos limit = 15 * 60 * pc::kSecond;
   std::function<void(const pc::DisplayedFrame&)> on_frame;
   std::function<void(std::uint8_t mode)> on_mode;
-  // The run-time library's events ("open tonvex.001", "banner", "exit 0", ...), and the host's own: "esc"
-  // when a scheduled ESC is pressed, "esc limit" when the time limit presses it.
+  // The run-time library's events ("open tonvex.001", "banner", "exit 0", ...), the sequencer's "stopped"
+  // when the host has ended the show, and the host's own: "esc" when a scheduled ESC is pressed, "limit"
+  // when the time limit is reached (the run then ends with kEndedByHost unless the show is already on its
+  // way out by itself).
   std::function<void(const std::string& event)> on_event;
   kit::Config kit_config;
 };
@@ -36,13 +38,13 @@ class HeadlessHost : public pc::MachineHost {
   void frame_latched(const pc::DisplayedFrame& frame) override;
   void mode_set(std::uint8_t mode) override;
   void service(pc::Machine& m) override;
-  bool limit_reached() const { return limit_pressed_; }
+  bool limit_reached() const { return limit_reached_; }
 
  private:
   const HeadlessOptions& options_;
   std::vector<ScheduledKey> keys_;  // sorted by time
   std::size_t next_key_ = 0;
-  bool limit_pressed_ = false;
+  bool limit_reached_ = false;
 };
 
 struct HeadlessResult {

@@ -113,6 +113,10 @@ void Machine::safe_point() {
     next_service_ = now_ + host_period;
     host_->service(*this);
   }
+  if (stop_status_.load(std::memory_order_relaxed) != 0 && !stops_held_ && !in_interrupt_) {
+    stops_held_ = true;
+    throw HostStop{stop_status_.load()};
+  }
   if (keys_pending_.load(std::memory_order_relaxed) && interrupts_enabled_ && !in_interrupt_ &&
       !irq1_in_service_)
     deliver_key();
@@ -124,6 +128,11 @@ void Machine::safe_point() {
 void Machine::sti() {
   interrupts_enabled_ = true;
   safe_point();
+}
+
+void Machine::request_stop(int status) {
+  int none = 0;
+  stop_status_.compare_exchange_strong(none, status != 0 ? status : 1);
 }
 
 void Machine::press_key(std::uint8_t scan_code) {

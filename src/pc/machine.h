@@ -142,6 +142,16 @@ class Machine {
   // ---- frames ----
   std::int64_t frames_latched() const { return next_frame_ - 1; }
 
+  // ---- the host's way out ----
+  // Ends the show from outside (a window closed, a signal, a time limit) when the show itself would not
+  // end: at the next safe point outside an interrupt handler, the show's code stops where it is with
+  // pc::HostStop{status}, and the sequencer shuts down in order. Safe to call from any thread; only the
+  // first request counts, and none once stops are held.
+  void request_stop(int status);
+  // The show is on its way out by itself (or already being ended): a stop now would only cut its
+  // shut-down short, so later requests are ignored.
+  void hold_stops() { stops_held_ = true; }
+
  private:
   void latch_frame(std::int64_t period);
   void deliver_key();
@@ -171,6 +181,9 @@ class Machine {
   std::mutex key_mutex_;
   std::deque<std::uint8_t> pending_keys_;
   std::atomic<bool> keys_pending_{false};  // a cheap test before taking key_mutex_
+
+  std::atomic<int> stop_status_{0};  // 0: no stop asked for
+  bool stops_held_ = false;
 
   std::array<Vector, 256> vectors_{};
   std::vector<void (*)()> handlers_;

@@ -34,6 +34,12 @@ struct ProgramExit {
   int status;
 };
 
+// Thrown at a safe point when the host has asked the machine to stop (Machine::request_stop): the show is
+// ended from outside, and the sequencer catches it to shut down in order.
+struct HostStop {
+  int status;
+};
+
 // ---- platform services, on the current machine ----
 inline std::uint8_t inp(std::uint16_t port) { return machine().inb(port); }
 inline void outp(std::uint16_t port, std::uint8_t value) { machine().outb(port, value); }

@@ -1,6 +1,7 @@
 #include "show/loaders.h"
 
 #include <cstring>
+#include <string>
 
 #include "pc/pc.h"
 #include "scenes/scenes.h"
@@ -21,13 +22,40 @@ void release(std::uint8_t*& block) {
   block = nullptr;
 }
 
-// Blocks are zero-filled, and each read asks for exactly its block's rows: a file that has become short
-// since start-up leaves the rest of a block zero, and nothing is read or written outside it.
-pc::File* open_file(const char* name) { return pc::runtime().open(name, "rb"); }
-void read_image(std::uint8_t* block, std::size_t width, std::size_t rows, pc::File* f) {
-  pc::runtime().read(block, width, rows, f);
+// The file a loader is reading and the first thing that went wrong with it. The data check found every
+// file whole before the show started, but a file can change since: each read asks for exactly its block's
+// rows, so nothing is read or written outside a block, and a read that comes up short (or a file that no
+// longer opens) ends the program at the close instead of showing a scene with blank pictures.
+struct Reading {
+  const char* name = "";
+  std::size_t asked = 0, read = 0;
+  std::string problem;
+};
+Reading reading;
+
+pc::File* open_file(const char* name) {
+  reading = Reading{};
+  reading.name = name;
+  pc::File* f = pc::runtime().open(name, "rb");
+  if (!f) reading.problem = pc::runtime().last_open_failure().reason;
+  return f;
 }
-void close_file(pc::File* f) { pc::runtime().close(f); }
+
+void read_image(std::uint8_t* block, std::size_t width, std::size_t rows, pc::File* f) {
+  const std::size_t records = pc::runtime().read(block, width, rows, f);
+  reading.asked += width * rows;
+  reading.read += width * records;
+  if (records == rows || !reading.problem.empty()) return;
+  const std::string error = pc::runtime().read_error(f);
+  reading.problem = error.empty() ? "cut short" : error;
+}
+
+void close_file(pc::File* f) {
+  pc::runtime().close(f);
+  if (reading.problem.empty()) return;
+  throw LoadFailure{std::string("tonvex: ") + reading.name + ": " + reading.problem + " (read " +
+                    std::to_string(reading.read) + " of " + std::to_string(reading.asked) + " bytes)"};
+}
 
 }  // namespace
 

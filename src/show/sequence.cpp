@@ -1,11 +1,15 @@
 #include "show/sequence.h"
 
+#include <new>
+#include <string>
+
 #include "gfx/tables.h"
 #include "gfx/vga.h"
 #include "pc/pc.h"
 #include "scenes/scenes.h"
 #include "show/loaders.h"
 #include "state/data_files.h"
+#include "state/images.h"
 #include "state/show.h"
 
 namespace show {
@@ -19,6 +23,8 @@ void main_sequence() {
                                 scene5_loader, scene6_loader, scene7_loader};
   for (auto* loader : loaders)
     if (!aborted()) loader();
+  // From here the show ends by itself: a host's way out would only cut its shut-down short.
+  pc::machine().hold_stops();
   restore_keyboard_handler();
   music_stop();
   gfx::set_text_mode();
@@ -26,16 +32,50 @@ void main_sequence() {
   pc::runtime().event("banner");
 }
 
+namespace {
+
+// The shut-down of a show that did not come back from its scenes by itself (the host ended it, or a
+// scene file failed): what its loader would have freed, then steps 4 to 6 of the sequence for whatever
+// had been set up.
+void shut_down_in_order() {
+  pc::machine().hold_stops();
+  release_remaining_images();
+  if (saved_keyboard_vector != pc::Vector{}) restore_keyboard_handler();
+  if (music_module)
+    music_stop();
+  else
+    kit::close();
+  gfx::set_text_mode();
+}
+
+}  // namespace
+
 int run_program() {
   if (!check_data_files()) return 1;
+  int status = 0;
   try {
-    main_sequence();
+    try {
+      main_sequence();
+    } catch (const pc::HostStop& stop) {
+      pc::runtime().event("stopped");
+      shut_down_in_order();
+      pc::runtime().out(kBanner);
+      pc::runtime().event("banner");
+      status = stop.status;
+    } catch (const LoadFailure& failure) {
+      shut_down_in_order();
+      pc::runtime().err(failure.message + "\n");
+      status = 1;
+    } catch (const std::bad_alloc&) {
+      shut_down_in_order();
+      pc::runtime().err("tonvex: not enough memory for a scene's images\n");
+      status = 1;
+    }
   } catch (const pc::ProgramExit& exit) {
-    pc::runtime().event("exit " + std::to_string(exit.status));
-    return exit.status;
+    status = exit.status;  // the kit's error exit, which has said why
   }
-  pc::runtime().event("exit 0");
-  return 0;
+  pc::runtime().event("exit " + std::to_string(status));
+  return status;
 }
 
 void reset_sequencer_state() {

@@ -8,8 +8,10 @@ inline constexpr const char* kBanner = "Zarvonic Production 1996\nDemo called 'T
 // The whole control flow of the show: tables, music, the seven scenes, shut-down, the banner.
 void main_sequence();
 
-// What a host runs on the current machine: checks the data files (status 1 if one is missing or short),
-// then the main sequence. Returns the exit status (0 at a normal end, 255 after a kit error).
+// What a host runs on the current machine: checks the data files (status 1 if one is wrong), then the
+// main sequence. Returns the exit status: 0 at a normal end (ESC included), 255 after a kit error, 1 when
+// a scene file could not be read whole or its images not allocated (shut down in order, no banner), and
+// the host's status when the host ended the show (Machine::request_stop: shut down in order, banner).
 int run_program();
 
 // Everything the sequencer and the scenes keep between operations, back to its values at program start.

@@ -33,4 +33,8 @@ extern std::uint8_t* scene7_image_1;
 extern std::uint8_t* scene7_image_2;
 extern std::uint8_t* scene7_image_3;
 
+// Frees every block that is still allocated and clears its pointer: what a loader that did not come back
+// (its file failed, or the host ended the show) would have freed.
+void release_remaining_images();
+
 }  // namespace show

@@ -15,6 +15,7 @@
 #include "host/capture/y4m.h"
 #include "host/image.h"
 #include "host/png.h"
+#include "host/way_out.h"
 #include "state/data_files.h"
 #include "support/temp_dir.h"
 
@@ -310,7 +311,7 @@ TEST(Recorder, TwoRunsGiveIdenticalFiles) {
     o.progress = false;
     const host::CaptureOutcome outcome = host::capture_show(o);
     EXPECT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.show.status, 0);
+    EXPECT_EQ(outcome.show.status, host::kEndedByHost);  // the limit ended the run, in order
   };
   run(a);
   run(b);

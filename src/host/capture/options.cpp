@@ -198,7 +198,7 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.esc_at = *t;
          return {};
        }},
-      {"until", "TIME", "press ESC at this emulated time if the show is still running (default 15m)",
+      {"until", "TIME", "end the run here if the show is still running, status 3 (default 15m)",
        [&o](const std::string& v) -> std::string {
          const auto t = parse_time(v);
          if (!t) return "not an emulated time";

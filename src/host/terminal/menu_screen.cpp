@@ -1,15 +1,17 @@
 #include "host/terminal/menu_screen.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <term.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string>
 
 #include "host/terminal/terminal.h"
+#include "host/way_out.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -143,14 +145,30 @@ void NcursesMenuScreen::draw(const kit::MenuQuestion& q, int selected, int& firs
   refresh();
 }
 
+void NcursesMenuScreen::leave_for_way_out() {
+  finish();
+  throw pc::HostStop{kEndedByHost};
+}
+
+// A terminal that has hung up reads as an error at once, not after the wait: tell it from a quiet one.
+bool NcursesMenuScreen::terminal_gone() const {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 int NcursesMenuScreen::ask(const kit::MenuQuestion& q) {
+  if (way_out_ && way_out_()) leave_for_way_out();
   if (!open()) return -1;  // no usable terminal: as if Esc, the settings stay as they are
   const int n = static_cast<int>(q.entries.size());
   if (n == 0) return -1;
   int selected = std::clamp(q.selected, 0, n - 1);
   int first_shown = 0;
+  // Keys are waited for a little at a time, so that a way out from outside is seen while nobody types.
+  timeout(kLookMs);
+  bool redraw = true;
   for (;;) {
-    draw(q, selected, first_shown);
+    if (redraw) draw(q, selected, first_shown);
+    redraw = true;
     const int key = getch();
     switch (key) {
       case KEY_UP: selected = std::max(0, selected - 1); break;
@@ -163,8 +181,12 @@ int NcursesMenuScreen::ask(const kit::MenuQuestion& q) {
         finish();
         throw pc::ProgramExit{130};
       case ERR:
-        if (errno == EINTR) break;
-        return -1;  // the terminal has gone: the menu is over, with the settings as they are
+        // No key within the look, or a signal: the way out first, then whether the terminal has gone
+        // (the menu is then over, with the settings as they are).
+        if (way_out_ && way_out_()) leave_for_way_out();
+        if (terminal_gone()) return -1;
+        redraw = false;
+        break;
       default: break;  // KEY_RESIZE and anything else: redraw
     }
   }

@@ -10,6 +10,7 @@
 
 #include "host/sound/sdl_audio_output.h"
 #include "host/terminal/menu_screen.h"
+#include "host/terminal/signals.h"
 
 namespace host {
 namespace {
@@ -51,7 +52,8 @@ kit::Config terminal_kit_config(Timebase& timebase) {
   config.open_device = [&timebase](const kit::Settings& settings, std::string& reason) {
     return open_sdl_audio(settings, timebase, reason);
   };
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) config.menu_screen = std::make_shared<NcursesMenuScreen>();
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    config.menu_screen = std::make_shared<NcursesMenuScreen>([] { return way_out_signals() > 0; });
   return config;
 }
 

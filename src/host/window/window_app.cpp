@@ -1,7 +1,6 @@
 #include "host/window/window_app.h"
 
 #include <SDL2/SDL.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "host/data_folder.h"
 #include "host/screenshot.h"
 #include "host/sound/sdl_audio_output.h"
+#include "host/terminal/signals.h"
 #include "host/terminal/terminal.h"
 #include "host/window/scancodes.h"
 #include "host/window/screen.h"
@@ -30,27 +30,8 @@
 namespace host {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x01;
 constexpr std::uint8_t kBreak = 0x80;
 constexpr std::uint8_t kExtendedPrefix = 0xE0;
-
-std::atomic<int> g_signals{0};
-
-extern "C" void on_signal(int sig) {
-  const int n = g_signals.fetch_add(1) + 1;
-  if (sig == SIGINT && n >= 2) {
-    restore_terminal_from_signal();
-    _exit(130);
-  }
-}
-
-void install_signal_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
 
 // Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
 // is no display, and the show would run where nobody can see it; so unless the user names a driver, only
@@ -89,14 +70,8 @@ void press(pc::Machine& m, PcScanCode code, bool down) {
   m.press_key(static_cast<std::uint8_t>(down ? code.code : code.code | kBreak));
 }
 
-void press_esc(pc::Machine& m) {
-  m.press_key(kEsc);
-  m.press_key(kEsc | kBreak);
-}
-
 // The window thread's view of what it has shown.
 struct WindowState {
-  int signals_seen = 0;
   std::uint64_t shown_seq = 0;
   bool visible = false;
   bool presented = false;
@@ -121,13 +96,14 @@ void take_screenshot(const Screen& screen, const WindowState& state) {
   std::fprintf(stderr, "tonvex: screenshot: %s\n", list.c_str());
 }
 
-void handle_event(const SDL_Event& e, pc::Machine& machine, Screen& screen, WindowState& state) {
+// A close is the show's to take, as signals are: the show's thread turns it into ESC (window_host.h).
+void handle_event(const SDL_Event& e, pc::Machine& machine, Shared& shared, Screen& screen, WindowState& state) {
   switch (e.type) {
     case SDL_QUIT:
-      press_esc(machine);
+      shared.close_requests.fetch_add(1);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) press_esc(machine);
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) shared.close_requests.fetch_add(1);
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         state.presented = false;
         state.repaint = true;
@@ -148,11 +124,6 @@ void handle_event(const SDL_Event& e, pc::Machine& machine, Screen& screen, Wind
     default:
       break;
   }
-}
-
-// Each SIGINT or SIGTERM is an ESC press (a second SIGINT has already ended the program in the handler).
-void relay_signals(pc::Machine& machine, WindowState& state) {
-  for (const int n = g_signals.load(); state.signals_seen < n; ++state.signals_seen) press_esc(machine);
 }
 
 // Shows the window while the show is in mode 13h, and draws the latest frame if it differs from what is
@@ -196,7 +167,6 @@ kit::Config show_kit_config(const WindowOptions& options, Timebase& timebase) {
 int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
   Shared shared;
   shared.wake_event = SDL_RegisterEvents(1);
-  shared.signals = &g_signals;
   pc::Machine machine;
   pc::Runtime runtime;
   runtime.set_folder(options.data_folder);
@@ -216,16 +186,15 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
     shared.wake();
   });
 
-  // No timeout: the thread sleeps until the show hands over a changed frame or a mode, the window system
-  // sends an event, or a signal comes (it breaks the wait, and the show thread wakes the window for it too).
+  // No timeout: the thread sleeps until the show hands over a changed frame or a mode, or the window system
+  // sends an event. (Signals are the show thread's to take: window_host.h.)
   WindowState state;
   while (!shared.done.load()) {
     SDL_Event e;
     if (SDL_WaitEvent(&e)) {
-      do handle_event(e, machine, screen, state);
+      do handle_event(e, machine, shared, screen, state);
       while (SDL_PollEvent(&e));
     }
-    relay_signals(machine, state);
     present_if_changed(shared, screen, state);
   }
   show_thread.join();
@@ -244,7 +213,6 @@ int open_window_and_run(const WindowOptions& options, std::FILE* timing_log) {
   if (!(options.window_size == ImageSize{Screen::kStartWidth, Screen::kStartHeight}))
     screen.set_size(options.window_size.width, options.window_size.height);
   if (options.fullscreen) screen.toggle_fullscreen();
-  install_signal_handlers();
   return run_show_in_window(screen, options, timing_log);
 }
 
@@ -270,6 +238,8 @@ bool sound_device_exists(const WindowOptions& options) {
 }  // namespace
 
 int window_main(int argc, char** argv) {
+  // Before anything else: a signal from the first instant on is a way out, never the default action.
+  install_way_out_signals();
   WindowOptions options;
   const CommandLine line = parse_window_args(std::vector<std::string>(argv + 1, argv + argc), options);
   if (line.outcome != CommandLine::run) return answer_command_line(line, kWindowHelp, window_option_table(options));

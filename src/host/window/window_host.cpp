@@ -5,7 +5,13 @@
 #include <cerrno>
 #include <chrono>
 
+#include "host/terminal/signals.h"
+
 namespace host {
+namespace {
+constexpr std::uint8_t kEscPressed = 0x01;
+constexpr std::uint8_t kEscReleased = 0x81;
+}  // namespace
 
 void Shared::wake() {
   SDL_Event e{};
@@ -52,13 +58,6 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
     }
     wake = !shared_.frame_event_pending.exchange(true);
   }
-  if (shared_.signals) {
-    const int n = shared_.signals->load();
-    if (n != signals_seen_) {
-      signals_seen_ = n;
-      wake = true;
-    }
-  }
   if (wake) shared_.wake();
 }
 
@@ -67,6 +66,26 @@ void WindowMachineHost::mode_set(std::uint8_t mode) {
   shared_.wake();
 }
 
-void WindowMachineHost::service(pc::Machine& m) { pacer_.hold_service(m.now(), clock_); }
+// Each close or signal is an ESC press while the show's keyboard handler can take it; before that, or
+// when the show has not taken the first within the grace, the show is ended in order (host/way_out.h).
+void WindowMachineHost::take_ways_out(pc::Machine& m) {
+  const int asked = shared_.close_requests.load() + way_out_signals();
+  const auto wall = std::chrono::steady_clock::now();
+  for (; ways_out_taken_ < asked; ++ways_out_taken_) {
+    const bool show_takes_esc = m.get_pm_vector(9).selector == pc::kCodeSelector;
+    if (way_out_.asked(show_takes_esc, m.now(), wall) == WayOut::Action::stop) {
+      m.request_stop(kEndedByHost);
+    } else {
+      m.press_key(kEscPressed);
+      m.press_key(kEscReleased);
+    }
+  }
+  if (way_out_.overdue(m.now(), wall)) m.request_stop(kEndedByHost);
+}
+
+void WindowMachineHost::service(pc::Machine& m) {
+  take_ways_out(m);
+  pacer_.hold_service(m.now(), clock_);
+}
 
 }  // namespace host

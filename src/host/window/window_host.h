@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "host/pacer.h"
+#include "host/way_out.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -23,9 +24,7 @@ struct Shared {
   std::atomic<bool> frame_event_pending{false};
   std::atomic<int> mode{pc::kModeText};
   std::atomic<bool> done{false};
-  // Signals counted by the handler; the show thread wakes the window when it sees a new one, in case the
-  // signal did not break the window thread's wait itself.
-  const std::atomic<int>* signals = nullptr;
+  std::atomic<int> close_requests{0};  // the window's close button (and SDL's quit), as they come
   Uint32 wake_event = 0;  // an SDL user event: something above changed
   void wake();
 };
@@ -46,20 +45,23 @@ class WindowMachineHost : public pc::MachineHost {
 
   void frame_latched(const pc::DisplayedFrame& frame) override;
   void mode_set(std::uint8_t mode) override;
+  // Paces the show and takes the ways out (a close, SIGINT, SIGTERM) as they come.
   void service(pc::Machine& m) override;
   // The clock the show is held to; the audio device stamps its callbacks with the same one.
   Timebase& timebase() { return pacer_.timebase(); }
 
  private:
   bool changed(const pc::DisplayedFrame& frame) const;
+  void take_ways_out(pc::Machine& m);
 
   Shared& shared_;
   Pacer pacer_;
   SteadyWallClock clock_;
+  WayOut way_out_;
+  int ways_out_taken_ = 0;
   std::FILE* timing_log_;
   pc::DisplayedFrame last_;  // the last frame handed over
   bool handed_any_ = false;
-  int signals_seen_ = 0;
 };
 
 }  // namespace host
