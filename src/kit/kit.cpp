@@ -174,9 +174,10 @@ int read_module_file(KitState& k, const char* file_name, std::vector<std::uint8_
   return ok;
 }
 
-int load_module_bytes(KitState& k, const std::vector<std::uint8_t>& bytes, Module** module) {
+int load_module_bytes(KitState& k, std::vector<std::uint8_t>& bytes, Module** module) {
   auto loaded = std::make_unique<Module>();
   if (scan_sync_marks(bytes.data(), bytes.size(), loaded->sync) != ScanResult::ok) return err_invalid_module;
+  for (const std::size_t at : loaded->sync.unsafe_effect_bytes) bytes[at] = 0;
   loaded->ctx = xmp_create_context();
   if (!loaded->ctx) return err_no_memory;
   const int loaded_code = xmp_load_module_from_memory(loaded->ctx, bytes.data(), static_cast<long>(bytes.size()));

@@ -53,6 +53,7 @@ ScanResult scan_sync_marks(const std::uint8_t* data, std::size_t size, SyncTable
         if (at >= end) return ScanResult::corrupt;
         std::uint8_t mask = data[at];
         std::uint8_t fields[5] = {0, 0, 0, 0, 0};
+        std::size_t where[5] = {0, 0, 0, 0, 0};
         if (mask & 0x80) {
           ++at;
         } else {
@@ -61,10 +62,15 @@ ScanResult scan_sync_marks(const std::uint8_t* data, std::size_t size, SyncTable
         for (int f = 0; f < 5; ++f) {
           if (!(mask & (1u << f))) continue;
           if (at >= end) return ScanResult::corrupt;
+          where[f] = at;
           fields[f] = data[at++];
         }
         // Higher channels come later in the row and so win.
         if ((mask & 0x08) && fields[3] == kSyncEffect) marks[row] = fields[4];
+        if ((mask & 0x08) && fields[3] == kEnvelopePositionEffect) {
+          table.unsafe_effect_bytes.push_back(where[3]);
+          if (mask & 0x10) table.unsafe_effect_bytes.push_back(where[4]);
+        }
       }
     }
     offset = end;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/fixtures.h"
+#include "kit/sync_scan.h"
 #include "state/show.h"
 #include "support/show_fixture.h"
 #include "support/timing.h"
@@ -130,6 +131,37 @@ TEST(SyncMarks, ARowSkippedByAPatternBreakNeverFires) {
   EXPECT_EQ(position_at(3 * kRow - kTick), 0x0A);
   EXPECT_EQ(position_at(3 * kRow + kTick), 0x0C);
   for (pc::Nanos t = 3 * kRow + kTick; t < 16 * kRow; t += kTick) ASSERT_NE(position_at(t), 0x0B) << "at " << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerSafety, AnEnvelopePositionEffectWithoutAnInstrumentPlaysAndItsRowsMarksStillCount) {
+  // Effect L on a channel that has not played a note, on one that played an instrument the module does
+  // not have, and on a mark's row: the player would read outside its instrument table for the first
+  // two, so the kit takes L out; the marks stay as they were.
+  xm::Pattern p(8, 3);
+  effect(p, 1, 1, 'L', 9);
+  p.at(2, 2).note = xm::note("C-4");
+  p.at(2, 2).instrument = 5;
+  effect(p, 3, 2, 'L', 0x20);
+  mark(p, 3, 0, 0x04);
+  effect(p, 5, 0, 'L', 0);
+  mark(p, 5, 1, 0x05);
+  const xm::Module module = module_with(3, {p}, {0});
+  // The scan finds each L's bytes (the sanitizer build also sees the player run clean).
+  const std::vector<std::uint8_t> bytes = xm::write(module);
+  kit::SyncTable table;
+  ASSERT_EQ(kit::scan_sync_marks(bytes.data(), bytes.size(), table), kit::ScanResult::ok);
+  int effects = 0;
+  for (const std::size_t at : table.unsafe_effect_bytes) effects += bytes[at] == kit::kEnvelopePositionEffect;
+  EXPECT_EQ(effects, 3);
+  ShowRig rig(module);
+  rig.start();
+  EXPECT_EQ(position_at(3 * kRow + kTick), 4);
+  EXPECT_EQ(position_at(5 * kRow + kTick), 5);
+  EXPECT_EQ(position_at(8 * kRow + kTick), 5);
 }
 
 }  // namespace
