@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web install uninstall deb clean
+.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web fuzz install uninstall deb clean
 
 all: build data
 
@@ -92,6 +92,15 @@ bench: deps test-deps $(BUILD)/release/build.ninja
 	@cmake --build --preset release -j $(JOBS)
 	@$(MAKE) --no-print-directory data
 	@bench/cpu-idle $(BUILD)/release
+
+# The fuzz targets (fuzz/), built with clang and libFuzzer, each run for FUZZ_SECONDS over the seed corpus
+# and what earlier runs found (build/fuzz/work); failing inputs land in build/fuzz/found.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/install-deps --fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/fuzz $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 # Installs the programs, the data, the menu entry and icons, the man pages and the documents under PREFIX
 # (DESTDIR stages it elsewhere, as packagers do). The programs look for their data in PREFIX/share/tonvex.

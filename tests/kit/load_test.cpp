@@ -1,5 +1,11 @@
 // Loading a module: what the kit says about files that are missing, not XM, too old or damaged.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "fixtures/fixtures.h"
 #include "kit/kit.h"
@@ -76,6 +82,57 @@ TEST(ModuleLoad, AModuleCutAnywhereLoadsOrIsInvalidNeverWorse) {
     else
       EXPECT_TRUE(code == kit::ok || code == kit::err_invalid_module) << "cut at " << size << ": " << code;
   }
+}
+
+TEST(ModuleLoad, RunningOutOfMemoryIsTheKitsOutOfMemoryErrorNotAnException) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than a memory limit leaves";
+#else
+  // A valid module padded to 15 MiB (under the kit's limit), loaded in a child whose address space ends
+  // a few MiB above what it uses: the kit's first big allocation fails.
+  ShowRig rig({1});
+  auto bytes = fixture_bytes();
+  bytes.resize(15u << 20, 0);
+  rig.dir.write("big.xm", bytes);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+    const rlimit r{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) _exit(100);
+    int code = -1;
+    try {
+      code = load_in(rig, "big.xm");
+    } catch (...) {
+      _exit(101);  // an exception out of the kit
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 100) << "could not limit the child's memory";
+  EXPECT_EQ(WEXITSTATUS(status), kit::err_no_memory);
+  EXPECT_EQ(kit::error_message(kit::err_no_memory), "Not enough memory");
+#endif
+}
+
+TEST(ModuleLoad, AFileAboveTheLimitIsRefusedBeforeItIsRead) {
+  ShowRig rig({1});
+  auto bytes = fixture_bytes();
+  rig.dir.write("huge.xm", bytes);
+  std::filesystem::resize_file(rig.dir.file("huge.xm"), kit::kMaxModuleBytes + 1);
+  EXPECT_EQ(load_in(rig, "huge.xm"), kit::err_invalid_module);
+  EXPECT_EQ(kit::error_message(kit::err_invalid_module), "Invalid module file: huge.xm is larger than 16 MiB");
+  // At the limit itself the file is read (the padding after a valid module is not the kit's concern).
+  ShowRig at_limit({1});
+  at_limit.dir.write("big.xm", bytes);
+  std::filesystem::resize_file(at_limit.dir.file("big.xm"), kit::kMaxModuleBytes);
+  EXPECT_EQ(load_in(at_limit, "big.xm"), kit::ok);
 }
 
 }  // namespace
