@@ -115,8 +115,10 @@ void setup_menu() {
   if (device_confirmed) k.config.fallback_to_silence = false;
 }
 
-void init() {
-  KitState& k = kit();
+namespace {
+
+// Opens the chosen device, or falls back to "No Sound" where the kit may.
+void open_output(KitState& k) {
   if (k.settings.device >= 0 && k.config.open_device) {
     std::string reason;
     k.output = k.config.open_device(k.settings, reason);
@@ -133,8 +135,20 @@ void init() {
     k.settings.device = -1;
   }
   if (!k.output) k.output = std::make_unique<NoSoundOutput>(k.config.sample_sink);
-  k.initialised = true;
 }
+}  // namespace
+
+void init() {
+  // Setting up the output allocates (a device's buffers, "No Sound"'s player state): running out of
+  // memory there is the kit's error, not an exception out of it.
+  try {
+    open_output(kit());
+  } catch (const std::bad_alloc&) {
+    error_exit(err_no_memory);
+  }
+  kit().initialised = true;
+}
+
 
 namespace {
 

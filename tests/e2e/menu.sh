@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The setup menu of the real program in a real terminal (tmux), on SDL's disk driver: the questions and the
 # sound card list appear ("No Sound" alone where there is no device, and Enter plays); Esc starts the show;
-# Ctrl-C (and two SIGINTs) end with status 130, the terminal as it was and nothing started; a chosen device
-# that cannot be opened is the kit's error, status 255; with standard input not a terminal, or the menu's
-# answers on the command line, there is no menu.
+# Ctrl-C ends with status 130, the terminal as it was and nothing started; a SIGTERM or SIGINT ends it in
+# order with the banner, status 3; a chosen device that cannot be opened is the kit's error, status 255;
+# with standard input not a terminal, or the menu's answers on the command line, there is no menu.
 # Arguments: the tonvex binary, the fixture-data tool.
 tonvex=$1 fixture_data=$2
 source "$(dirname "$0")/lib.bash"
@@ -55,24 +55,23 @@ cmp -s "$scratch/before" "$scratch/after" || fail "Ctrl-C: the terminal was not 
 tmux_end
 echo "ok: Ctrl-C in the menu"
 
-# Two SIGINTs while the menu is up (from outside: in the menu Ctrl-C is a key): the signal's way out leaves
-# the terminal as the Ctrl-C key does, its settings, the main screen and the cursor keys' normal mode.
-run_in_pane "$scratch/b2.raw"
-expect_menu
+# A SIGTERM or a SIGINT while the menu is up (from outside: in the menu Ctrl-C is a key). The show cannot
+# take an ESC before the menu is answered, so the program ends in order at once: the terminal as the
+# Ctrl-C key leaves it (its settings, the main screen, the cursor keys' normal mode), the banner, status 3.
 pane_flags() { tmux -L "$tmux_socket" display -p -t show '#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}'; }
-[[ "$(pane_flags)" == "1 1 1" ]] || fail "the menu's screen is not what this test expects: $(pane_flags)"
-menu_pid=$(cat "$scratch/pid")
-kill -INT "$menu_pid"
-# Two signals sent before the first is taken would merge into one: wait until it is no longer pending.
-eventually bash -c "(( (16#\$(awk '/^ShdPnd:/ {print \$2}' /proc/$menu_pid/status) & 2) == 0 ))" ||
-  fail "the first SIGINT was not taken"
-kill -INT "$menu_pid"
-expect_status 130
-cmp -s "$scratch/before" "$scratch/after" || fail "SIGINT: the terminal settings were not restored"
-[[ "$(pane_flags)" == "0 0 0" ]] || fail "SIGINT: the terminal was left in the menu's modes: $(pane_flags)"
-[[ ! -e "$scratch/b2.raw" ]] || fail "SIGINT: the sound device was opened"
-tmux_end
-echo "ok: two SIGINTs in the menu"
+for sig in TERM INT; do
+  run_in_pane "$scratch/b2.raw"
+  expect_menu
+  [[ "$(pane_flags)" == "1 1 1" ]] || fail "the menu's screen is not what this test expects: $(pane_flags)"
+  kill -"$sig" "$(cat "$scratch/pid")"
+  expect_status 3
+  cmp -s "$scratch/before" "$scratch/after" || fail "SIG$sig: the terminal settings were not restored"
+  [[ "$(pane_flags)" == "0 0 0" ]] || fail "SIG$sig: the terminal was left in the menu's modes: $(pane_flags)"
+  eventually pane_shows "Demo called 'Tonvex'" || fail "SIG$sig: no banner: $(pane)"
+  [[ ! -s "$scratch/err" ]] || fail "SIG$sig: error stream: $(cat "$scratch/err")"
+  tmux_end
+  echo "ok: SIG$sig in the menu ends the program in order"
+done
 
 # The device chosen in the menu cannot be opened (Esc at the rate keeps the choice).
 run_in_pane "$scratch/missing/c.raw"
