@@ -1,8 +1,9 @@
 // Every way a data file can be wrong, for each of the eight files, through the real program (the
 // recorder, in a folder of fixture data with one file spoiled): the status and the one line it says.
-// The scene files are refused by the data check before anything starts (status 1); the module is the
-// sound kit's to read, so its faults are the kit's errors (status 255), with the texts the kit has
-// always had for a missing file and a file that is not XM.
+// The scene files are refused by the data check before anything starts (status 1: the file's path and
+// what is wrong, then where the data is made); the module is the sound kit's to read, so its faults are
+// the kit's errors (status 255), with the texts the kit has always had for a missing file and a file
+// that is not XM.
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,10 +45,13 @@ struct Expected {
   std::string err;
 };
 
-// What the program says for a scene file of `bytes` bytes spoiled so.
-Expected scene_file_expected(const std::string& name, std::size_t bytes, Spoil spoil) {
+// What the program says first for a scene file of `bytes` bytes spoiled so, in `folder` (a line on where
+// the data is made follows it).
+Expected scene_file_expected(const std::string& folder, const std::string& name, std::size_t bytes, Spoil spoil) {
   const std::string size = std::to_string(bytes);
-  auto line = [&](const std::string& what) { return Expected{1, "tonvex: " + name + ": " + what + "\n"}; };
+  auto line = [&](const std::string& what) {
+    return Expected{1, "tonvex-capture: " + folder + "/" + name + ": " + what + "\n"};
+  };
   switch (spoil) {
     case Spoil::missing: return line("No such file or directory");
     case Spoil::empty: return line("too short: 0 of " + size + " bytes");
@@ -161,9 +166,17 @@ TEST_P(BadDataFile, IsRefusedWithItsStatusAndLine) {
   if (as_nobody && run.status == 126)
     GTEST_SKIP() << "cannot run the program as the user nobody here (no privilege to drop to it, or its "
                     "folders are closed to nobody): the unreadable case needs a user that cannot read the file";
-  const Expected expected = module ? module_expected(spoil) : scene_file_expected(name, bytes, spoil);
+  const Expected expected = module ? module_expected(spoil) : scene_file_expected(folder, name, bytes, spoil);
   EXPECT_EQ(run.status, expected.status);
-  EXPECT_EQ(run.err, expected.err);
+  if (module) {
+    EXPECT_EQ(run.err, expected.err);
+  } else {
+    // The file's line, then one that says where the show's data is made and kept.
+    EXPECT_EQ(run.err.substr(0, expected.err.size()), expected.err);
+    const std::string rest = run.err.substr(std::min(run.err.size(), expected.err.size()));
+    EXPECT_EQ(rest.rfind("tonvex-capture: `make` makes the show's data", 0), 0u) << rest;
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+  }
   EXPECT_EQ(run.out, "") << "nothing on standard output: no banner after a refused file";
 }
 
