@@ -96,8 +96,16 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// Runs the recorder in `folder`, as the user nobody when as_nobody is set.
+// Runs the recorder in `folder`, as the user nobody when as_nobody is set (from a copy beside the folder:
+// the build tree may be where nobody cannot reach it).
 ProgramRun run_recorder(const std::string& folder, bool as_nobody) {
+  std::string program = TONVEX_CAPTURE;
+  if (as_nobody) {
+    program = folder + "/../tonvex-capture";
+    fs::copy_file(TONVEX_CAPTURE, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+  }
   const std::string out = folder + "/../out", err = folder + "/../err";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -108,7 +116,7 @@ ProgramRun run_recorder(const std::string& folder, bool as_nobody) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
-    execl(TONVEX_CAPTURE, TONVEX_CAPTURE, "--no-progress", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--no-progress", static_cast<char*>(nullptr));
     _exit(as_nobody ? 126 : 127);  // as nobody, the program itself may be out of reach
   }
   ProgramRun run;
