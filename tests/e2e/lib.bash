@@ -50,3 +50,13 @@ wait_show() {
 # The banner, byte for byte, to compare output files with.
 printf "Zarvonic Production 1996\nDemo called 'Tonvex'\n\n" >"$scratch/banner"
 is_banner() { cmp -s "$1" "$scratch/banner"; }
+
+# Runs the recorder (its command line as arguments) up to its --until limit, which ends the run with
+# status 3 when the show has not ended by itself; any other status fails the test.
+record_to_limit() {
+  set +e
+  "$@" >/dev/null 2>"$scratch/capture.err"
+  local status=$?
+  set -e
+  [[ $status -eq 3 ]] || fail "$1: status $status: $(cat "$scratch/capture.err")"
+}

@@ -21,13 +21,7 @@ window=$(wait_for_window) || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 (( WIDTH * 3 == HEIGHT * 4 )) || fail "the window is ${WIDTH}x${HEIGHT}, not 4:3"
 
-# The limit ends the recording in order, with status 3.
-set +e
-"$capture" --until 5s --png "$scratch/ref" --frames 1.5s,3.5s --scale "${WIDTH}x${HEIGHT}" --no-progress \
-  >/dev/null 2>"$scratch/capture.err"
-capture_status=$?
-set -e
-[[ $capture_status -eq 3 ]] || fail "tonvex-capture: status $capture_status: $(cat "$scratch/capture.err")"
+record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 1.5s,3.5s --scale "${WIDTH}x${HEIGHT}" --no-progress
 refs=("$scratch"/ref/*.png)
 [[ ${#refs[@]} -eq 2 ]] || fail "the recorder wrote ${#refs[@]} pictures"
 

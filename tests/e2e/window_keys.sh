@@ -15,8 +15,7 @@ export XDG_PICTURES_DIR="$scratch/pictures"
 shots="$XDG_PICTURES_DIR/Tonvex"
 
 # Every frame of the fixture show's first seconds, as the recorder pictures them.
-"$capture" --until 5s --png "$scratch/ref" --frames 0-350 --no-progress >/dev/null 2>"$scratch/capture.err" ||
-  fail "tonvex-capture: $(cat "$scratch/capture.err")"
+record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 0-350 --no-progress
 (cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
@@ -43,7 +42,7 @@ large=$(ls "$shots"/tonvex-*-960x720.png | head -n 1)
 grep -qF "tonvex: screenshot: $small, $large" "$scratch/err" || fail "F12 did not name its files: $(cat "$scratch/err")"
 frame=$(grep -F "$(sha256sum "$small" | cut -d' ' -f1)" "$scratch/ref.sums" | head -n 1 | sed 's|.*frame-0*\([0-9]*\)\.png|\1|')
 [[ -n "$frame" ]] || fail "the 320x200 screenshot is none of the recorder's frames"
-"$capture" --until 5s --png "$scratch/ref960" --frames "$frame" --scale 960x720 --no-progress >/dev/null 2>&1
+record_to_limit "$capture" --until 5s --png "$scratch/ref960" --frames "$frame" --scale 960x720 --no-progress
 cmp -s "$large" "$scratch"/ref960/*.png || fail "the 960x720 screenshot is not the recorder's frame $frame at 960x720"
 echo "ok: F12 wrote the recorder's frame $frame at 320x200 and 960x720"
 
