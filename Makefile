@@ -92,6 +92,7 @@ bench: deps test-deps $(BUILD)/release/build.ninja
 	@cmake --build --preset release -j $(JOBS)
 	@$(MAKE) --no-print-directory data
 	@bench/cpu-idle $(BUILD)/release
+	@bench/frame-work $(BUILD)/release $(DATA)
 
 # The fuzz targets (fuzz/), built with clang and libFuzzer, each run for FUZZ_SECONDS over the seed corpus
 # and what earlier runs found (build/fuzz/work); failing inputs land in build/fuzz/found.

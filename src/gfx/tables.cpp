@@ -41,9 +41,12 @@ void build_trig_tables() {
 
 }  // namespace
 
+std::uint32_t lookup_tables_built = 0;
+
 void build_lookup_tables() {
   build_tunnel_map();
   build_trig_tables();
+  ++lookup_tables_built;
 }
 
 }  // namespace gfx

@@ -7,7 +7,7 @@ namespace {
 bool processor_has_avx2() {
 #if TONVEX_HAVE_AVX2_KERNELS
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("avx2");
 #else
   return false;
 #endif

@@ -23,7 +23,7 @@ extern bool use_avx2;  // read by each kernel on every call: one predictable bra
 // Marks a function compiled for AVX2 beside its portable twin; only called after the check above.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TONVEX_HAVE_AVX2_KERNELS 1
-#define TONVEX_AVX2 __attribute__((target("avx2,bmi2")))
+#define TONVEX_AVX2 __attribute__((target("avx2")))
 #include <immintrin.h>
 #else
 #define TONVEX_HAVE_AVX2_KERNELS 0

@@ -1,8 +1,13 @@
 // What scene 3 draws each frame: the tunnel, then the square over it.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gfx/tables.h"
+#include "scenes/kernels.h"
 #include "scenes/scene3.h"
 #include "scenes/triangle_filler.h"
 #include "state/images.h"
@@ -17,23 +22,109 @@ const TexturePoint square_uv[kSquarePoints] = {{0, 0}, {255, 255}, {0, 255}, {0,
 
 namespace {
 
+constexpr int kChunk = 16;  // pixels
+constexpr int kChunks = gfx::kFrameBytes / kChunk;
+static_assert(gfx::kFrameBytes % kChunk == 0);
+
 // Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back. The
-// scroll is folded into the base, so each texel is one load at base + map entry. Gathers were tried and
-// were slower on the processors at hand.
-void draw_tunnel_rows(const std::uint8_t* scrolled) {
-  static_assert(gfx::kFrameBytes % 16 == 0);
+// scroll is folded into the base, so each texel is one load at base + map entry.
+void draw_tunnel_chunk(const std::uint8_t* scrolled, int i) {
   constexpr bool little = std::endian::native == std::endian::little;
-  for (int i = 0; i < gfx::kFrameBytes; i += 16) {
-    std::uint64_t first = 0, second = 0;
-    for (int k = 0; k < 8; ++k) {
-      const int shift = little ? 8 * k : 56 - 8 * k;
-      first |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << shift;
-      second |= std::uint64_t{scrolled[gfx::tunnel_map[i + 8 + k]]} << shift;
+  std::uint64_t first = 0, second = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int shift = little ? 8 * k : 56 - 8 * k;
+    first |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << shift;
+    second |= std::uint64_t{scrolled[gfx::tunnel_map[i + 8 + k]]} << shift;
+  }
+  std::memcpy(gfx::back_buffer + i, &first, sizeof first);
+  std::memcpy(gfx::back_buffer + i + 8, &second, sizeof second);
+}
+
+void draw_tunnel_portable(const std::uint8_t* scrolled) {
+  for (int i = 0; i < gfx::kFrameBytes; i += kChunk) draw_tunnel_chunk(scrolled, i);
+}
+
+#if TONVEX_HAVE_AVX2_KERNELS
+// Neighbouring pixels mostly look at nearby texels: the 16 map entries of a chunk fall into 4.5 runs of
+// 16 offsets on average (a window each), so one 16-byte load and one byte shuffle fetch every texel of a
+// window at once, where a texel at a time took a load, a shift and an or (a gather was slower still). The
+// windows come from tunnel_map alone and are worked out once: each chunk's sorted entries, a window at the
+// smallest entry not yet covered, and for each pixel its window and its place in it. A chunk whose
+// windows would reach past offset 65,535 (and so, scrolled, past the doubled texture's end) keeps to the
+// texel-at-a-time fetch. Chunks are grouped by their number of windows, so the loop over a chunk's windows
+// always runs the same number of times in a row.
+struct TunnelWindows {
+  bool built = false;
+  std::uint32_t tables_built = 0;  // the tables' build the windows were made from
+  std::vector<std::uint16_t> chunks[kChunk + 1];       // by number of windows: the chunks
+  std::vector<std::uint16_t> bases[kChunk + 1];        // each chunk's window starts, in order
+  std::vector<std::array<std::uint8_t, kChunk>> picks[kChunk + 1];  // per pixel: window << 4 | place
+  std::vector<std::uint16_t> direct;                   // chunks fetched a texel at a time
+};
+
+TunnelWindows& tunnel_windows() {
+  static TunnelWindows w;
+  if (w.built && w.tables_built == gfx::lookup_tables_built) return w;
+  w = TunnelWindows{};
+  for (int chunk = 0; chunk < kChunks; ++chunk) {
+    const std::uint16_t* entries = gfx::tunnel_map + chunk * kChunk;
+    std::array<std::uint16_t, kChunk> sorted;
+    std::copy(entries, entries + kChunk, sorted.begin());
+    std::sort(sorted.begin(), sorted.end());
+    std::array<std::uint16_t, kChunk> starts;
+    int n = 0;
+    for (std::uint16_t e : sorted)
+      if (n == 0 || e >= starts[static_cast<std::size_t>(n - 1)] + kChunk) starts[static_cast<std::size_t>(n++)] = e;
+    if (starts[static_cast<std::size_t>(n - 1)] > 65'535 - (kChunk - 1)) {
+      w.direct.push_back(static_cast<std::uint16_t>(chunk));
+      continue;
     }
-    std::memcpy(gfx::back_buffer + i, &first, sizeof first);
-    std::memcpy(gfx::back_buffer + i + 8, &second, sizeof second);
+    std::array<std::uint8_t, kChunk> pick;
+    for (int k = 0; k < kChunk; ++k) {
+      int window = 0;
+      while (entries[k] >= starts[static_cast<std::size_t>(window)] + kChunk) ++window;
+      pick[static_cast<std::size_t>(k)] =
+          static_cast<std::uint8_t>(window << 4 | (entries[k] - starts[static_cast<std::size_t>(window)]));
+    }
+    const auto size = static_cast<std::size_t>(n);
+    w.chunks[size].push_back(static_cast<std::uint16_t>(chunk));
+    w.bases[size].insert(w.bases[size].end(), starts.begin(), starts.begin() + n);
+    w.picks[size].push_back(pick);
+  }
+  w.built = true;
+  w.tables_built = gfx::lookup_tables_built;
+  return w;
+}
+
+// For window number w, a pixel's pick XOR w << 4 is its place (below 16) when the pixel is the window's,
+// and 16 or more otherwise; adding 0x70 with saturation keeps a place's low four bits and sets the top bit
+// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. One instance for
+// each number of windows, so that the loop over them unrolls completely.
+template <int N>
+TONVEX_AVX2 void draw_tunnel_windows(const std::uint8_t* scrolled, const TunnelWindows& windows) {
+  const __m128i lift = _mm_set1_epi8(0x70);
+  const std::uint16_t* chunk = windows.chunks[N].data();
+  const std::uint16_t* const end = chunk + windows.chunks[N].size();
+  const std::uint16_t* base = windows.bases[N].data();
+  const auto* pick = windows.picks[N].data();
+  for (; chunk != end; ++chunk, base += N, ++pick) {
+    const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick->data()));
+    __m128i texels = _mm_setzero_si128();
+    for (int k = 0; k < N; ++k) {
+      const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + base[k]));
+      const __m128i place = _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), lift);
+      texels = _mm_or_si128(texels, _mm_shuffle_epi8(window, place));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + *chunk * kChunk), texels);
   }
 }
+
+template <int... N>
+TONVEX_AVX2 void draw_tunnel_avx2(const std::uint8_t* scrolled, const TunnelWindows& windows,
+                                  std::integer_sequence<int, N...>) {
+  (draw_tunnel_windows<N + 1>(scrolled, windows), ...);
+}
+#endif
 
 }  // namespace
 
@@ -42,7 +133,16 @@ void draw_tunnel_rows(const std::uint8_t* scrolled) {
 // is dropped. The texture block holds the image twice, so the unreduced sum (below 131,072) indexes it
 // directly and the wrap costs no masking.
 void draw_tunnel() {
-  draw_tunnel_rows(show::tunnel_texture + scene3_state.tunnel_scroll);
+  const std::uint8_t* const scrolled = show::tunnel_texture + scene3_state.tunnel_scroll;
+#if TONVEX_HAVE_AVX2_KERNELS
+  if (detail::use_avx2) {
+    const TunnelWindows& windows = tunnel_windows();
+    draw_tunnel_avx2(scrolled, windows, std::make_integer_sequence<int, kChunk>{});
+    for (std::uint16_t chunk : windows.direct) draw_tunnel_chunk(scrolled, chunk * kChunk);
+    return;
+  }
+#endif
+  draw_tunnel_portable(scrolled);
 }
 
 // x' = (x c + y s) >> 8 + 160, y' = (x s - y c) >> 8 + 100, in 32 bits with arithmetic shifts. The y row

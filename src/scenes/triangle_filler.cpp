@@ -83,10 +83,6 @@ void fill_span_portable(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
-// u and v ride in one 64-bit number, v * 2^32 + u: u stays within 0 to 65,535 along a span, so adding
-// dv * 2^32 + du (as signed 64-bit numbers) steps both exactly, and one bit extraction takes the two
-// integer parts (bits 8 to 15 and 40 to 47) as the texel's offset. Eight texels are packed and laid over
-// the row in one 8-byte blend that keeps the pixels under texel 0.
 // Eight packed texels over the row, keeping the pixels under texel 0.
 TONVEX_AVX2 void lay(std::uint8_t* at, std::uint64_t texels) {
   const __m128i t = _mm_cvtsi64_si128(static_cast<long long>(texels));
@@ -95,29 +91,42 @@ TONVEX_AVX2 void lay(std::uint8_t* at, std::uint64_t texels) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(t, under, holes));
 }
 
+// The texel offsets of span positions k to k + 7, from u + k du and v + k dv in 32-bit lanes (what k
+// additions give); ((v >> 8) & 0xFF) << 8 is v & 0xFF00 for either kind of shift.
+TONVEX_AVX2 __m256i span_offsets(__m256i u, __m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)),
+                         _mm256_and_si256(_mm256_srli_epi32(u, 8), _mm256_set1_epi32(0xFF)));
+}
+
+// The first n of eight texels, packed from the lowest byte up.
+TONVEX_AVX2 std::uint64_t fetch_texels(const std::uint8_t* texture, __m256i offsets, int n) {
+  alignas(32) std::uint32_t offset[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+  std::uint64_t texels = 0;
+  for (int j = 0; j < n; ++j) texels |= std::uint64_t{texture[offset[j]]} << (8 * j);
+  return texels;
+}
+
+// The offsets are worked out eight at a time in vector lanes and the texels fetched one by one (a gather
+// was slower): each fetch is then one load at an offset already in memory. The eight texels are packed
+// and laid over the row in one 8-byte blend.
 TONVEX_AVX2 void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
                                 std::int32_t dv, const std::uint8_t* texture) {
-  constexpr std::uint64_t kIntegerParts = 0x0000'FF00'0000'FF00ull;
-  std::uint64_t uv = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)) << 32) | static_cast<std::uint32_t>(u);
-  const std::uint64_t step = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dv)) << 32) +
-                             static_cast<std::uint64_t>(static_cast<std::int64_t>(du));
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i uk = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
+  __m256i vk = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
+  const __m256i du8 = _mm256_slli_epi32(_mm256_set1_epi32(du), 3);
+  const __m256i dv8 = _mm256_slli_epi32(_mm256_set1_epi32(dv), 3);
   std::int32_t k = 0;
   for (; k + 8 <= w; k += 8) {
-    std::uint64_t eight = 0;
-    for (int j = 0; j < 8; ++j) {
-      eight |= std::uint64_t{texture[_pext_u64(uv, kIntegerParts)]} << (8 * j);
-      uv += step;
-    }
-    lay(pixel + k, eight);
+    lay(pixel + k, fetch_texels(texture, span_offsets(uk, vk), 8));
+    uk = _mm256_add_epi32(uk, du8);
+    vk = _mm256_add_epi32(vk, dv8);
   }
   if (k == w) return;
   // The last one to seven pixels: the bytes past the span's end count as holes, so the 8-byte blend writes
   // back what stood there; only at the buffer's very end does it go pixel by pixel.
-  std::uint64_t last = 0;
-  for (int j = 0; k + j < w; ++j) {
-    last |= std::uint64_t{texture[_pext_u64(uv, kIntegerParts)]} << (8 * j);
-    uv += step;
-  }
+  std::uint64_t last = fetch_texels(texture, span_offsets(uk, vk), w - k);
   if (pixel + k + 8 <= gfx::back_buffer + gfx::kFrameBytes) return lay(pixel + k, last);
   for (; k < w; ++k, last >>= 8)
     if ((last & 0xFF) != 0) pixel[k] = static_cast<std::uint8_t>(last);

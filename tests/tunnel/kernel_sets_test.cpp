@@ -2,6 +2,7 @@
 // texture's wrap, and the square at every angle over it, with textures full of transparent holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,12 @@ namespace {
 
 using scenes::KernelSet;
 using scenes::scene3_state;
+
+int first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<int>(i);
+  return -1;
+}
 
 class Scene3KernelSets : public ::testing::Test {
  protected:
@@ -46,14 +53,16 @@ class Scene3KernelSets : public ::testing::Test {
     return {gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes};
   }
 
+  // The tunnel alone, over a back buffer of a known pattern: every pixel must be the tunnel's.
+  std::vector<std::uint8_t> tunnel(KernelSet set) {
+    EXPECT_TRUE(scenes::use_kernel_set(set));
+    for (int i = 0; i < gfx::kFrameBytes; ++i) gfx::back_buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    scenes::draw_tunnel();
+    return {gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes};
+  }
+
   tunnel_testing::SceneImages images;
 };
-
-int first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return static_cast<int>(i);
-  return -1;
-}
 
 TEST_F(Scene3KernelSets, EveryAngleGivesTheSameFrameInBothBuilds) {
   for (int angle = 0; angle < 256; ++angle) {
@@ -71,14 +80,41 @@ TEST_F(Scene3KernelSets, EveryAngleGivesTheSameFrameInBothBuilds) {
 TEST_F(Scene3KernelSets, TheTunnelAtTheLargestScrollsIsTheSameInBothBuilds) {
   for (std::uint32_t scroll : {0u, 1u, 2u, 3u, 65'532u, 65'533u, 65'534u, 65'535u}) {
     scene3_state.tunnel_scroll = static_cast<std::uint16_t>(scroll);
-    ASSERT_TRUE(scenes::use_kernel_set(KernelSet::portable));
-    scenes::draw_tunnel();
-    const std::vector<std::uint8_t> portable(gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes);
-    ASSERT_TRUE(scenes::use_kernel_set(KernelSet::avx2));
-    scenes::draw_tunnel();
-    EXPECT_EQ(std::memcmp(portable.data(), gfx::back_buffer, gfx::kFrameBytes), 0) << "scroll " << scroll;
-    EXPECT_EQ(gfx::back_buffer[0], tunnel_testing::tunnel_texel((gfx::tunnel_map[0] + scroll) & 0xFFFF));
+    const auto portable = tunnel(KernelSet::portable);
+    const auto avx2 = tunnel(KernelSet::avx2);
+    EXPECT_EQ(first_difference(portable, avx2), -1) << "scroll " << scroll;
+    EXPECT_EQ(avx2[0], tunnel_testing::tunnel_texel((gfx::tunnel_map[0] + scroll) & 0xFFFF));
   }
+}
+
+// The AVX2 tunnel fetches from windows worked out from the map once; a changed map must be followed, and
+// maps unlike the show's must come out the same too: chunks of one entry, of sixteen far-apart entries,
+// and of entries at the top of the range, whose windows would read past the doubled texture's end (the
+// sanitizer build would see such a read).
+TEST_F(Scene3KernelSets, AnyMapGivesTheSameTunnelInBothBuilds) {
+  const std::vector<std::uint16_t> show_map(gfx::tunnel_map, gfx::tunnel_map + gfx::kFrameBytes);
+  std::uint32_t random = 12'345;
+  for (int i = 0; i < gfx::kFrameBytes; ++i) {
+    random = random * 1'103'515'245u + 12'345u;
+    const int chunk = i / 16, k = i % 16;
+    switch (chunk % 5) {
+      case 0: gfx::tunnel_map[i] = static_cast<std::uint16_t>(65'535 - k * (chunk % 3)); break;
+      case 1: gfx::tunnel_map[i] = static_cast<std::uint16_t>(random >> 16); break;
+      case 2: gfx::tunnel_map[i] = static_cast<std::uint16_t>(chunk * 13); break;
+      case 3: gfx::tunnel_map[i] = static_cast<std::uint16_t>(65'519 + (random >> 28)); break;
+      default: gfx::tunnel_map[i] = static_cast<std::uint16_t>(chunk * 7 + k * 3); break;
+    }
+  }
+  ++gfx::lookup_tables_built;
+  for (std::uint32_t scroll : {0u, 1u, 40'000u, 65'535u}) {
+    scene3_state.tunnel_scroll = static_cast<std::uint16_t>(scroll);
+    const auto portable = tunnel(KernelSet::portable);
+    const auto avx2 = tunnel(KernelSet::avx2);
+    const int at = first_difference(portable, avx2);
+    EXPECT_EQ(at, -1) << "scroll " << scroll << ": first differing pixel " << at;
+  }
+  std::copy(show_map.begin(), show_map.end(), gfx::tunnel_map);
+  ++gfx::lookup_tables_built;
 }
 
 TEST(KernelSet, ThePortableSetIsAlwaysThereAndTheChoiceSticks) {
