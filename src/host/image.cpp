@@ -1,5 +1,6 @@
 #include "host/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -90,33 +91,67 @@ void SharpScaler::resize(ImageSize size) {
   ty_ = taps(size.height, pc::kScreenHeight);
   columns_.clear();
   blends_.clear();
+  runs_.assign(pc::kScreenWidth, 0);
   for (std::size_t x = 0; x < tx.size(); ++x) {
     columns_.push_back(tx[x].a);
+    ++runs_[static_cast<std::size_t>(tx[x].a)];
     if (tx[x].a != tx[x].b && tx[x].weight != 0)
       blends_.push_back({static_cast<int>(x), tx[x].a, tx[x].b, tx[x].weight});
   }
-  for (auto& r : rows_) r.assign(static_cast<std::size_t>(size.width), 0);
+  short_runs_ = *std::max_element(runs_.begin(), runs_.end()) <= kRunStores;
+  for (auto& r : rows_) r.assign(static_cast<std::size_t>(size.width) + kRunStores, 0);
+  for (auto& a : across_) a.assign(blends_.size() * 3, 0);
 }
 
-// Each pixel of a row across is four 16-bit lanes in one 64-bit word, lane i for byte i of the target
-// pixel. A lane holds a colour byte times 256 at most (the weights of a blend add up to 256), so a whole
-// pixel blends in one multiply-add per source pixel with no carry between lanes. Most target columns
-// fall within one source pixel (its colour times 256); the few on a boundary are blended after.
-const std::uint64_t* SharpScaler::across(int row) {
+namespace {
+
+// One channel of a column on the boundary between source pixels a and b: the horizontal blend in
+// 1/256ths (at most 255 * 256).
+inline std::uint32_t across_blend(std::uint32_t a, std::uint32_t b, int weight) {
+  return a * static_cast<std::uint32_t>(256 - weight) + b * static_cast<std::uint32_t>(weight);
+}
+
+}  // namespace
+
+// A source row as it shows in a target row that falls within it: most columns fall within one source
+// pixel and are its colour; the few on a boundary between two are blended, (h * 256 + 32768) >> 16 of
+// the reference's blend being (h + 128) >> 8.
+const std::uint32_t* SharpScaler::row(int source_row) {
   for (int i = 0; i < 2; ++i)
-    if (row_of_[i] == row) return rows_[i].data();
-  const int slot = next_slot_;
-  next_slot_ ^= 1;
-  row_of_[slot] = row;
-  std::uint64_t* out = rows_[slot].data();
-  const std::uint8_t* src = vram_ + static_cast<std::size_t>(row) * pc::kScreenWidth;
-  std::uint64_t source[pc::kScreenWidth];
-  for (int x = 0; x < pc::kScreenWidth; ++x) source[x] = lanes_[src[x]];
-  const std::size_t n = columns_.size();
-  for (std::size_t x = 0; x < n; ++x) out[x] = source[columns_[x]] << 8;
-  for (const Blend& b : blends_)
-    out[b.x] =
-        source[b.a] * static_cast<std::uint64_t>(256 - b.weight) + source[b.b] * static_cast<std::uint64_t>(b.weight);
+    if (row_of_[i] == source_row) {
+      last_used_ = i;
+      return rows_[i].data();
+    }
+  const int slot = last_used_ ^ 1;  // the other one may be the row a blend takes with this one
+  last_used_ = slot;
+  row_of_[slot] = source_row;
+  std::uint32_t* out = rows_[slot].data();
+  std::uint16_t* across = across_[slot].data();
+  const std::uint8_t* src = vram_ + static_cast<std::size_t>(source_row) * pc::kScreenWidth;
+  if (short_runs_) {
+    // The columns of one source pixel are a run: store a full run's worth and move on by its length (the
+    // next run overwrites the rest; the row has room for the last one).
+    std::uint32_t* o = out;
+    for (int x = 0; x < pc::kScreenWidth; ++x) {
+      const std::uint32_t p = pixels_[src[x]];
+      for (int i = 0; i < kRunStores; ++i) o[i] = p;
+      o += runs_[static_cast<std::size_t>(x)];
+    }
+  } else {
+    const std::size_t n = columns_.size();
+    for (std::size_t x = 0; x < n; ++x) out[x] = pixels_[src[columns_[x]]];
+  }
+  for (const Blend& b : blends_) {
+    const auto& ca = palette_[src[b.a]];
+    const auto& cb = palette_[src[b.b]];
+    std::uint32_t p = fill_;
+    for (int c = 0; c < 3; ++c) {
+      const std::uint32_t h = across_blend(ca[c], cb[c], b.weight);
+      *across++ = static_cast<std::uint16_t>(h);
+      p |= (h + 128) >> 8 << shifts_[c];
+    }
+    out[b.x] = p;
+  }
   return rows_[slot].data();
 }
 
@@ -124,45 +159,57 @@ void SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std
   static const std::array<std::uint8_t, pc::kFrameBytes> kBlank{};
   const bool drawn = frame.mode == pc::kMode13h;
   vram_ = drawn ? frame.vram.data() : kBlank.data();
-  const RgbPalette palette = drawn ? rgb_palette(frame.dac.data()) : RgbPalette{};
-  // Each colour's lanes: red, green and blue in the bytes the layout gives them, the fill's byte values
-  // in the others (a lane of 255 blends to 255).
-  std::uint64_t fill_lanes = 0;
-  for (int lane = 0; lane < 4; ++lane) fill_lanes |= std::uint64_t{(layout.fill >> (8 * lane)) & 0xFFu} << (16 * lane);
+  palette_ = drawn ? rgb_palette(frame.dac.data()) : RgbPalette{};
+  shifts_[0] = layout.red_shift;
+  shifts_[1] = layout.green_shift;
+  shifts_[2] = layout.blue_shift;
+  fill_ = layout.fill;
   for (int i = 0; i < 256; ++i)
-    lanes_[i] = fill_lanes | std::uint64_t{palette[i][0]} << (2 * layout.red_shift) |
-                std::uint64_t{palette[i][1]} << (2 * layout.green_shift) |
-                std::uint64_t{palette[i][2]} << (2 * layout.blue_shift);
+    pixels_[i] = fill_ | std::uint32_t{palette_[i][0]} << shifts_[0] | std::uint32_t{palette_[i][1]} << shifts_[1] |
+                 std::uint32_t{palette_[i][2]} << shifts_[2];
   row_of_[0] = row_of_[1] = -1;
-  const std::size_t bytes = static_cast<std::size_t>(size_.width) * 4;
+  const std::size_t width = static_cast<std::size_t>(size_.width), bytes = width * 4;
   int copied_row = -1;  // the source row whose pixels the target row before this one holds
   std::uint8_t* out = target;
   for (const Tap& v : ty_) {
     if (v.a == v.b || v.weight == 0) {
-      // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8.
-      if (copied_row == v.a) {
-        std::memcpy(out, out - pitch, bytes);
-      } else {
-        const auto* h = reinterpret_cast<const std::uint16_t*>(across(v.a));
-        for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((h[i] + 128u) >> 8);
-        copied_row = v.a;
-      }
+      // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as it is.
+      std::memcpy(out, copied_row == v.a ? out - pitch : reinterpret_cast<const std::uint8_t*>(row(v.a)), bytes);
+      copied_row = v.a;
     } else {
-      const auto* ha = reinterpret_cast<const std::uint16_t*>(across(v.a));
-      const auto* hb = reinterpret_cast<const std::uint16_t*>(across(v.b));
-      // The blend (a * wa + b * wb + 32768) >> 16 in 16-bit lanes, which vectorise: with a and b split into
-      // their high and low bytes, it is (hi + (lo >> 8) + 128) >> 8 for the blends hi of the high bytes
-      // and lo of the low ones. Since a, b <= 255 * 256 and wa + wb = 256, none of it passes 65,535.
-      const std::uint16_t wa = static_cast<std::uint16_t>(256 - v.weight), wb = static_cast<std::uint16_t>(v.weight);
-      for (std::size_t i = 0; i < bytes; ++i) {
-        const std::uint16_t hi = static_cast<std::uint16_t>((ha[i] >> 8) * wa + (hb[i] >> 8) * wb);
-        const std::uint16_t lo = static_cast<std::uint16_t>((ha[i] & 0xFF) * wa + (hb[i] & 0xFF) * wb);
-        out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(hi + (lo >> 8) + 128) >> 8);
-      }
+      blend_rows(v, out);
       copied_row = -1;
     }
     out += pitch;
   }
+}
+
+// A target row on the boundary between two source rows. In a column within one source pixel each row's
+// blend across is its colour byte c times 256, so the reference's (ha * wa + hb * wb + 32768) >> 16 is
+// (ca * wa + cb * wb + 128) >> 8: 16-bit lanes on the rows' bytes, which vectorise (the fill bytes, the
+// same in both, stay as they are). The columns on a boundary between source pixels are then redone from
+// their blends across, kept when the rows were made.
+void SharpScaler::blend_rows(const Tap& v, std::uint8_t* out) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(row(v.a));
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(row(v.b));
+  const std::uint16_t wa = static_cast<std::uint16_t>(256 - v.weight), wb = static_cast<std::uint16_t>(v.weight);
+  const std::size_t bytes = static_cast<std::size_t>(size_.width) * 4;
+  for (std::size_t i = 0; i < bytes; ++i)
+    out[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[i] * wa + pb[i] * wb + 128) >> 8);
+  if (blends_.empty()) return;
+  const std::uint16_t* ha = across_of(v.a);
+  const std::uint16_t* hb = across_of(v.b);
+  auto* px = reinterpret_cast<std::uint32_t*>(out);
+  for (const Blend& b : blends_) {
+    std::uint32_t p = fill_;
+    for (int c = 0; c < 3; ++c, ++ha, ++hb)
+      p |= ((std::uint32_t{*ha} * wa + std::uint32_t{*hb} * wb + 32768) >> 16) << shifts_[c];
+    px[b.x] = p;
+  }
+}
+
+const std::uint16_t* SharpScaler::across_of(int source_row) const {
+  return across_[row_of_[0] == source_row ? 0 : 1].data();
 }
 
 }  // namespace host

@@ -57,9 +57,9 @@ struct PixelLayout {
 
 // scale_sharp for a window: the same pixels, byte for byte, from a displayed frame straight into 32-bit
 // pixels in place (the window's surface), fast enough to run for every changed frame. Where each target
-// pixel samples is worked out once per size; each source row is resampled across once; a target row that
-// falls within one source row is that row's pixels (one such row is made, the rest are copies of it), and
-// only the rows on a boundary between two source rows are blended.
+// pixel samples is worked out once per size; each source row is made once as a target row within it shows
+// it, and every such target row is a copy of it; only the rows on a boundary between two source rows are
+// blended, and only the columns on a boundary between two source pixels are blended across.
 class SharpScaler {
  public:
   void resize(ImageSize size);
@@ -74,23 +74,35 @@ class SharpScaler {
   };
 
  private:
-  // The source row across: per target pixel, the horizontal blend of each byte in 1/256ths.
-  const std::uint64_t* across(int row);
-
   // A target column on the boundary between two source pixels.
   struct Blend {
     int x, a, b, weight;
   };
 
+  // A source row as a target row within it shows it.
+  const std::uint32_t* row(int source_row);
+  void blend_rows(const Tap& v, std::uint8_t* out);
+  const std::uint16_t* across_of(int source_row) const;
+
   ImageSize size_;
   std::vector<int> columns_;   // per target column, the source pixel it falls in (or the first of two)
   std::vector<Blend> blends_;  // the columns that blend two
+  static constexpr int kRunStores = 8;
+  std::vector<std::uint16_t> runs_;  // per source pixel, how many target columns it is (or begins)
+  bool short_runs_ = false;          // no run longer than kRunStores
   std::vector<Tap> ty_;
+  // The frame being scaled and its colours in the target's layout.
   const std::uint8_t* vram_ = nullptr;
-  std::array<std::uint64_t, 256> lanes_{};  // each colour as a pixel's four lanes
-  std::vector<std::uint64_t> rows_[2];      // two rows across, kept while the target rows need them
+  RgbPalette palette_{};
+  std::array<std::uint32_t, 256> pixels_{};
+  int shifts_[3] = {0, 0, 0};  // red, green, blue
+  std::uint32_t fill_ = 0;
+  // Two source rows as shown, kept while the target rows need them, with the blends across of their
+  // boundary columns (three channels each, in 1/256ths).
+  std::vector<std::uint32_t> rows_[2];
+  std::vector<std::uint16_t> across_[2];
   int row_of_[2] = {-1, -1};
-  int next_slot_ = 0;
+  int last_used_ = 0;
 };
 
 }  // namespace host

@@ -74,7 +74,7 @@ const Size kSizes[] = {
     {"odd sizes, just below one", {959, 719}},
     {"one pixel more than the source", {321, 201}},
     {"smaller than the source: a shrink only", {200, 150}},
-    {"a 4K screen", {2880, 2160}},
+    {"a 4K screen: each source pixel nine columns wide, past the scaler's short-run stores", {2880, 2160}},
     {"a tall window's letterbox", {641, 480}},
     {"tiny", {3, 2}},
     {"one pixel", {1, 1}},
