@@ -1,5 +1,6 @@
 #include "host/window/window_host.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -20,8 +21,11 @@ void Shared::wake() {
 }
 
 // An absolute deadline on the clock steady_clock reads, so that the time spent getting here is not
-// slept on top of the wait.
+// slept on top of the wait. The kernel may otherwise end a sleep up to 50 us late to group wake-ups; a
+// frame's latch is worth more than that, so this thread asks for a microsecond.
 void SteadyWallClock::sleep_until(Timebase::Wall wall) {
+  static thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+  (void)precise;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count();
   timespec deadline{};
   deadline.tv_sec = static_cast<time_t>(ns / pc::kSecond);
