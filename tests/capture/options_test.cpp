@@ -83,7 +83,7 @@ TEST(CaptureArguments, FillTheOptions) {
                                         "--frames", "1,2", "--dump", "x", "--frames", "9", "--scale", "640x480",
                                         "--log", "l", "--esc-at", "1:30", "--until", "2m", "--rate", "22050",
                                         "--bits", "8", "--channels", "1", "--no-progress", "--video-size",
-                                        "640x480"},
+                                        "640x480", "--quality", "small"},
                                        o);
   ASSERT_EQ(line.outcome, host::CommandLine::run) << line.error;
   EXPECT_EQ(o.data_folder, "d");
@@ -94,6 +94,7 @@ TEST(CaptureArguments, FillTheOptions) {
   EXPECT_EQ(o.frames.size(), 3u);  // both --frames lists are kept
   EXPECT_EQ(o.png_scale, (host::ImageSize{640, 480}));
   EXPECT_EQ(o.video_size, (host::ImageSize{640, 480}));
+  EXPECT_EQ(o.quality, host::VideoQuality::small);
   EXPECT_EQ(o.log, "l");
   EXPECT_EQ(o.esc_at, 90 * kSecond);
   EXPECT_EQ(o.until, 120 * kSecond);
@@ -111,6 +112,7 @@ TEST(CaptureArguments, DefaultsAreTheShowsOwn) {
   EXPECT_TRUE(o.sound.sixteen_bit);
   EXPECT_TRUE(o.sound.stereo);
   EXPECT_EQ(o.video_size, (host::ImageSize{1280, 960}));
+  EXPECT_EQ(o.quality, host::VideoQuality::fast);
   EXPECT_FALSE(o.esc_at.has_value());
 }
 
@@ -128,6 +130,7 @@ TEST(CaptureArguments, RefuseMistakesWithAMessageNamingThem) {
       {{"--bits", "24"}, "--bits"},
       {{"--channels", "6"}, "--channels"},
       {{"--video-size", "641x480"}, "--video-size"},
+      {{"--quality", "best"}, "--quality"},
       {{"--log"}, "--log needs a value"},
       {{"--fast"}, "unknown option --fast"},
       {{"--bogus=1"}, "unknown option --bogus"},

@@ -2,10 +2,13 @@
 // and the messages when a file cannot be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "fixtures/fixtures.h"
 #include "host/capture/capture.h"
@@ -133,16 +136,38 @@ TEST(Recorder, SoundFileStartsAtEmulatedTimeZero) {
 
 TEST(Recorder, FilesThatCannotBeMadeAreNamedBeforeTheShowRuns) {
   testing_support::TempDir dir;
+  dir.write("plain", {1, 2, 3});  // a file, where the paths below want a folder
   host::CaptureOptions o;
-  o.log = dir.file("no/such/folder/log.jsonl");
-  o.audio = dir.file("no/such/folder/s.wav");
+  o.log = dir.file("plain/log.jsonl");
+  o.audio = dir.file("plain/sub/s.wav");
   o.data_folder = dir.path();  // no data: the show would fail if it ran
   const host::CaptureOutcome out = host::capture_show(o);
   EXPECT_FALSE(out.written);
   ASSERT_EQ(out.errors.size(), 2u);
-  EXPECT_NE(out.errors[0].find("log.jsonl"), std::string::npos);
-  EXPECT_NE(out.errors[1].find("s.wav"), std::string::npos);
+  EXPECT_NE(out.errors[0].find("plain"), std::string::npos) << out.errors[0];
+  EXPECT_NE(out.errors[1].find("plain/sub"), std::string::npos) << out.errors[1];
   EXPECT_TRUE(out.show.err.empty());  // the show never started
+  EXPECT_EQ(slurp(dir.file("plain")), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(Recorder, EveryFileMakesTheFoldersItNeeds) {
+  // One rule for all of them: --png and --dump name folders, --log, --video and --audio files, and any
+  // folder on the way that does not exist yet is made.
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.log = dir.file("a/b/log.jsonl");
+  o.video = dir.file("c/d/v.y4m");
+  o.audio = dir.file("e/f/s.wav");
+  o.png_folder = dir.file("g/h");
+  o.dump_folder = dir.file("i/j");
+  o.frames = {{0, 0}};
+  host::Recorder r(o);
+  ASSERT_TRUE(r.open()) << (r.errors().empty() ? "" : r.errors()[0]);
+  r.frame(numbered_frame(0), -1);
+  ASSERT_TRUE(r.finish());
+  for (const std::string& file : {o.log, o.video, o.audio, o.png_folder + "/frame-000000.png",
+                                  o.dump_folder + "/frame-000000.vram"})
+    EXPECT_TRUE(fs::is_regular_file(file)) << file;
 }
 
 TEST(Recorder, VideoThroughFfmpegSaysWhenItIsMissing) {
@@ -173,13 +198,14 @@ TEST(Recorder, VideoThroughFfmpegThatCannotBeWrittenIsNamedBeforeTheShowRuns) {
   const std::string saved = path ? path : "";
   setenv("PATH", dir.path().c_str(), 1);
   host::CaptureOptions o;
-  o.video = dir.file("no/such/folder/show.mp4");
+  o.video = dir.file("taken.mp4");
+  fs::create_directory(o.video);  // a folder by that name: no file can be made there, not even by root
   host::Recorder r(o);
   const bool opened = r.open();
   setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(opened);
   ASSERT_EQ(r.errors().size(), 1u);
-  EXPECT_EQ(r.errors()[0], o.video + ": No such file or directory");
+  EXPECT_EQ(r.errors()[0], o.video + ": Is a directory");
 }
 
 // ---- with the show and the kit ----
@@ -323,7 +349,7 @@ TEST(Recorder, TwoRunsGiveIdenticalFiles) {
 }
 
 TEST(Recorder, Mp4ThroughFfmpegHoldsPictureAndSound) {
-  if (host::find_on_path("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_FALSE(host::find_on_path("ffmpeg").empty()) << "ffmpeg is not installed (scripts/install-deps --test)";
   testing_support::TempDir data, out;
   fixtures::write_fixture_data(data.path());
   host::CaptureOptions o;
@@ -340,6 +366,85 @@ TEST(Recorder, Mp4ThroughFfmpegHoldsPictureAndSound) {
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("avc1"), std::string::npos);  // the picture, H.264
   EXPECT_NE(text.find("mp4a"), std::string::npos);  // the sound, AAC
+}
+
+// The top-level boxes of an MP4 file, in order.
+std::vector<std::string> mp4_boxes(const std::vector<std::uint8_t>& b) {
+  std::vector<std::string> boxes;
+  std::size_t at = 0;
+  while (at + 8 <= b.size()) {
+    std::uint64_t size = (std::uint64_t{b[at]} << 24) | (std::uint64_t{b[at + 1]} << 16) |
+                         (std::uint64_t{b[at + 2]} << 8) | b[at + 3];
+    boxes.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at + 4), b.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    if (size == 1 && at + 16 <= b.size()) {  // a 64-bit size follows the type
+      size = 0;
+      for (std::size_t i = 0; i < 8; ++i) size = size << 8 | b[at + 8 + i];
+    }
+    if (size < 8) break;
+    at += size;
+  }
+  return boxes;
+}
+
+// What ffprobe says of each stream: "codec_type=video", "duration=1.23", ... one map a stream.
+std::vector<std::map<std::string, std::string>> probe_streams(const std::string& file) {
+  const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,profile,pix_fmt,duration,"
+                              "nb_frames -of default=noprint_wrappers=0 '" + file + "'";
+  std::vector<std::map<std::string, std::string>> streams;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return streams;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string l(line);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (l == "[STREAM]") streams.emplace_back();
+    const auto eq = l.find('=');
+    if (eq != std::string::npos && !streams.empty()) streams.back()[l.substr(0, eq)] = l.substr(eq + 1);
+  }
+  pclose(p);
+  return streams;
+}
+
+TEST(Recorder, Mp4IsReadyToShare) {
+  // What browsers and phones play, starting before the whole file is there: H.264 High in 4:2:0 and AAC,
+  // the index ahead of the media data; picture and sound of one length, the length of the frames the show
+  // displayed (it ends on black text-mode frames, repeats that are not encoded but still last), and fewer
+  // pictures encoded than displayed.
+  ASSERT_FALSE(host::find_on_path("ffprobe").empty()) << "ffprobe is not installed (scripts/install-deps --test)";
+  testing_support::TempDir data, out;
+  fixtures::write_fixture_data(data.path());
+  host::CaptureOptions o;
+  o.data_folder = data.path();
+  o.video = out.file("show.mp4");
+  o.until = 2500 * pc::kMilli;  // the first picture of scene 1 holds still for a second, from 0.9 s
+  o.progress = false;
+  const host::CaptureOutcome outcome = host::capture_show(o);
+  ASSERT_TRUE(outcome.written) << (outcome.errors.empty() ? "" : outcome.errors[0]);
+  ASSERT_TRUE(outcome.show.limit_reached);
+
+  const std::vector<std::string> boxes = mp4_boxes(slurp(o.video));
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov"), mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_NE(moov, boxes.end());
+  ASSERT_NE(mdat, boxes.end());
+  EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "the index comes after the media data";
+
+  const auto streams = probe_streams(o.video);
+  ASSERT_EQ(streams.size(), 2u);
+  auto video = streams[0], audio = streams[1];
+  if (video["codec_type"] != "video") std::swap(video, audio);
+  EXPECT_EQ(video["codec_type"], "video");
+  EXPECT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["profile"], "High");
+  EXPECT_EQ(video["pix_fmt"], "yuv420p");
+  EXPECT_EQ(audio["codec_type"], "audio");
+  EXPECT_EQ(audio["codec_name"], "aac");
+
+  const double frame = 1796.0 / 125875.0;
+  const double displayed = static_cast<double>(outcome.show.frames) * frame;
+  const double video_length = std::stod(video["duration"]), audio_length = std::stod(audio["duration"]);
+  EXPECT_NEAR(video_length, displayed, frame) << "video " << video_length << " s of " << displayed << " s";
+  EXPECT_NEAR(audio_length, displayed, frame) << "sound " << audio_length << " s of " << displayed << " s";
+  EXPECT_LT(std::stoll(video["nb_frames"]), outcome.show.frames - 60);
 }
 
 }  // namespace

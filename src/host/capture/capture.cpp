@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <xmp.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -9,6 +12,7 @@
 #include "host/data_folder.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "state/data_files.h"
 
 namespace host {
 namespace {
@@ -21,19 +25,48 @@ std::string clock_text(pc::Nanos t) {
   return buf;
 }
 
-// The progress line: rewritten in place at most five times a wall second, cleared at the end.
+// How long the show will run, for the time left: as long as its music (libxmp's reckoning of the module's
+// first sequence), unless --until comes first. 0 when the module cannot be read (the run will say why).
+pc::Nanos expected_length(const CaptureOptions& options) {
+  pc::Nanos length = 0;
+  xmp_context ctx = xmp_create_context();
+  if (!ctx) return 0;
+  const std::string path = options.data_folder + "/" + show::kModuleFile;
+  if (xmp_load_module(ctx, path.c_str()) == 0) {
+    xmp_module_info info;
+    xmp_get_module_info(ctx, &info);
+    if (info.num_sequences > 0 && info.seq_data) length = static_cast<pc::Nanos>(info.seq_data[0].duration) * pc::kMilli;
+    xmp_release_module(ctx);
+  }
+  xmp_free_context(ctx);
+  return std::min(length, options.until);
+}
+
+// The progress line: how much is recorded (through ffmpeg: encoded and written, which is what takes the
+// time), how fast, and how long the rest will take at that speed. Rewritten in place at most five times a
+// wall second, cleared at the end.
 class Progress {
  public:
-  explicit Progress(bool on) : on_(on), start_(std::chrono::steady_clock::now()), last_(start_) {}
-  void update(pc::Nanos t, int scene) {
+  Progress(bool on, pc::Nanos length)
+      : on_(on), length_(length), start_(std::chrono::steady_clock::now()), last_(start_) {}
+  void update(pc::Nanos done, int scene) {
     if (!on_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     const double wall = std::chrono::duration<double>(now - start_).count();
-    const double speed = wall > 0 ? static_cast<double>(t) / 1e9 / wall : 0.0;
-    std::fprintf(stderr, "\rtonvex-capture: %s emulated, scene %d, %.1fx real time\033[K",
-                 clock_text(t).c_str(), scene, speed);
+    const double speed = wall > 0 ? static_cast<double>(done) / 1e9 / wall : 0.0;
+    std::string line = "tonvex-capture: " + clock_text(done);
+    if (length_ > 0) line += " of " + clock_text(std::max(length_, done));
+    char rest[96];
+    std::snprintf(rest, sizeof rest, " recorded, scene %d, %.1fx real time", scene, speed);
+    line += rest;
+    if (length_ > 0 && speed > 0) {
+      const auto left = static_cast<long long>(static_cast<double>(std::max<pc::Nanos>(length_ - done, 0)) / 1e9 / speed + 0.5);
+      std::snprintf(rest, sizeof rest, ", %lld:%02lld left", left / 60, left % 60);
+      line += rest;
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     shown_ = true;
   }
@@ -44,6 +77,7 @@ class Progress {
 
  private:
   bool on_;
+  pc::Nanos length_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_, last_;
 };
@@ -58,7 +92,9 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
     outcome.errors = recorder.errors();
     return outcome;
   }
-  Progress progress(options.progress && isatty(STDERR_FILENO));
+  const bool show_progress = options.progress && isatty(STDERR_FILENO);
+  Progress progress(show_progress, show_progress ? expected_length(options) : 0);
+  recorder.set_progress([&] { progress.update(recorder.done(), recorder.scene()); });
 
   HeadlessOptions run;
   run.folder = options.data_folder;
@@ -75,12 +111,12 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
   run.on_event = [&](const std::string& text) { recorder.event(text, pc::machine().now()); };
   run.on_frame = [&](const pc::DisplayedFrame& frame) {
     recorder.frame(frame, kit::last_sync_value());
-    progress.update(frame.time, recorder.scene());
+    progress.update(recorder.done(), recorder.scene());
   };
 
   outcome.show = run_headless(run);
-  progress.clear();
   outcome.written = recorder.finish();
+  progress.clear();
   outcome.errors = recorder.errors();
   outcome.warnings = recorder.warnings();
   return outcome;

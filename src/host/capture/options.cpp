@@ -166,6 +166,12 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.video_size = *size;
          return {};
        }},
+      {"quality", "fast|small", ".mp4/.mkv encoded quickly (default), or slowly into a smaller file",
+       [&o](const std::string& v) -> std::string {
+         if (v != "fast" && v != "small") return "the quality must be fast or small";
+         o.quality = v == "fast" ? VideoQuality::fast : VideoQuality::small;
+         return {};
+       }},
       {"audio", "FILE.wav", "the mixed sound, from emulated time 0, sample-exact against the frames",
        [&o](const std::string& v) -> std::string {
          if (!ends_in(v, {".wav"})) return "the name must end in .wav";

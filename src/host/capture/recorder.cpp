@@ -38,6 +38,13 @@ bool make_folder(const std::string& folder, std::string& error) {
   return !ec;
 }
 
+// Every file the recorder writes may name folders that do not exist yet: they are made, as the folders
+// of --png and --dump are.
+bool make_parent(const std::string& file, std::string& error) {
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  return parent.empty() || make_folder(parent.string(), error);
+}
+
 }  // namespace
 
 Recorder::Recorder(const CaptureOptions& options) : options_(options), chosen_seen_(options.frames.size()) {}
@@ -48,21 +55,24 @@ bool Recorder::open() {
   std::string error;
   if (!options_.log.empty()) {
     log_ = std::make_unique<CaptureLog>();
-    if (!log_->open(options_.log, error)) fail(error);
+    if (!make_parent(options_.log, error) || !log_->open(options_.log, error)) fail(error);
   }
-  if (ends_with(options_.video, ".y4m")) {
+  if (!options_.video.empty() && !make_parent(options_.video, error)) {
+    fail(error);
+  } else if (ends_with(options_.video, ".y4m")) {
     y4m_ = std::make_unique<Y4mWriter>();
     if (!y4m_->open(options_.video, error)) fail(error);
   } else if (!options_.video.empty()) {
     ffmpeg_ = std::make_unique<FfmpegPipe>();
-    if (!ffmpeg_->start(options_.video, options_.video_size, options_.sound, error)) {
+    if (!ffmpeg_->start(options_.video, options_.video_size, options_.quality, options_.sound, error)) {
       fail(error);
       ffmpeg_.reset();
     }
   }
   if (!options_.audio.empty()) {
     wav_ = std::make_unique<WavWriter>();
-    if (!wav_->open(options_.audio, options_.sound.rate, options_.sound.sixteen_bit ? 16 : 8,
+    if (!make_parent(options_.audio, error) ||
+        !wav_->open(options_.audio, options_.sound.rate, options_.sound.sixteen_bit ? 16 : 8,
                     options_.sound.stereo ? 2 : 1, error))
       fail(error);
   }
@@ -73,15 +83,13 @@ bool Recorder::open() {
 
 bool Recorder::wants_sound() const { return wav_ || ffmpeg_; }
 
+pc::Nanos Recorder::done() const { return ffmpeg_ ? ffmpeg_->encoded() : last_frame_end_; }
+
 void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   last_frame_ = frame.number;
   last_frame_end_ = frame.time;
   if (log_) log_->frame(frame, sync);
-  std::vector<std::uint8_t> rgb;
-  if (ffmpeg_) {
-    rgb = frame_to_rgb(frame);
-    ffmpeg_->video(rgb);
-  }
+  if (ffmpeg_) ffmpeg_->video(frame);
   if (y4m_) y4m_->write(frame);
   if (options_.frames.empty() || !frame_selected(options_.frames, frame.number)) return;
   for (std::size_t i = 0; i < options_.frames.size(); ++i)
@@ -95,7 +103,7 @@ void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
       fail(error);
   }
   if (!options_.png_folder.empty()) {
-    if (rgb.empty()) rgb = frame_to_rgb(frame);
+    const std::vector<std::uint8_t> rgb = frame_to_rgb(frame);
     const ImageSize size = options_.png_scale.value_or(ImageSize{pc::kScreenWidth, pc::kScreenHeight});
     if (!write_png(frame_file(options_.png_folder, frame.number, "png"),
                    options_.png_scale ? scale_sharp(rgb, size) : rgb, size, error))
@@ -158,7 +166,7 @@ bool Recorder::finish() {
   if (log_ && !log_->close(error)) fail(error);
   if (y4m_ && !y4m_->close(error)) fail(error);
   if (wav_ && !wav_->close(error)) fail(error);
-  if (ffmpeg_ && !ffmpeg_->finish(error)) fail(error);
+  if (ffmpeg_ && !ffmpeg_->finish(error, on_progress_)) fail(error);
   log_.reset();
   y4m_.reset();
   wav_.reset();

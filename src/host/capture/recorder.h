@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,14 @@ class Recorder {
   void event(const std::string& text, pc::Nanos now);
   void mode(std::uint8_t mode, pc::Nanos now);
   void mark(std::int32_t value, pc::Nanos heard);
-  // Closes every file. False if anything could not be written.
+  // Closes every file. False if anything could not be written. ffmpeg may take a while to encode what it
+  // still holds: on_progress is called whenever done() moves on meanwhile.
   bool finish();
+  void set_progress(std::function<void()> on_progress) { on_progress_ = std::move(on_progress); }
+
+  // How much of the recording is done, in emulated time: through ffmpeg, what it has encoded and written;
+  // otherwise the frames written.
+  pc::Nanos done() const;
 
   // The scene whose file was opened last (0 before the first).
   int scene() const { return scene_; }
@@ -61,6 +68,7 @@ class Recorder {
   std::uint64_t sound_bytes_ = 0;
   int scene_ = 0;
   std::vector<std::string> errors_, warnings_;
+  std::function<void()> on_progress_;
 };
 
 }  // namespace host

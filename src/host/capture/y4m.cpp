@@ -32,29 +32,35 @@ bool Y4mWriter::open(const std::string& path, std::string& error) {
   return true;
 }
 
+void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::vector<std::uint8_t>& planes) {
+  // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel
+  // up, one plane at a time.
+  const bool text = frame.mode != pc::kMode13h;
+  const RgbPalette p = rgb_palette(frame.dac.data());
+  std::uint8_t y[256], u[256], v[256];
+  for (int i = 0; i < 256; ++i) {
+    const Yuv c = text ? rgb_to_yuv(0, 0, 0) : rgb_to_yuv(p[i][0], p[i][1], p[i][2]);
+    y[i] = c.y;
+    u[i] = c.u;
+    v[i] = c.v;
+  }
+  const std::size_t plane = pc::kFrameBytes + extra;
+  planes.assign(plane * 3, 0);
+  std::uint8_t* out = planes.data();
+  for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[i] = y[frame.vram[i]];
+  for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[plane + i] = u[frame.vram[i]];
+  for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[2 * plane + i] = v[frame.vram[i]];
+}
+
+bool same_picture(const pc::DisplayedFrame& a, const pc::DisplayedFrame& b) {
+  return a.mode == b.mode && a.dac == b.dac && a.vram == b.vram;
+}
+
 void Y4mWriter::write(const pc::DisplayedFrame& frame) {
-  const bool same = have_last_ && frame.mode == last_mode_ && frame.dac == last_dac_ && frame.vram == last_vram_;
-  if (!same) {
-    // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel
-    // up, one plane at a time.
-    const bool text = frame.mode != pc::kMode13h;
-    const RgbPalette p = rgb_palette(frame.dac.data());
-    std::uint8_t y[256], u[256], v[256];
-    for (int i = 0; i < 256; ++i) {
-      const Yuv c = text ? rgb_to_yuv(0, 0, 0) : rgb_to_yuv(p[i][0], p[i][1], p[i][2]);
-      y[i] = c.y;
-      u[i] = c.u;
-      v[i] = c.v;
-    }
-    planes_.resize(pc::kFrameBytes * 3);
-    std::uint8_t* out = planes_.data();
-    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[i] = y[frame.vram[i]];
-    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[pc::kFrameBytes + i] = u[frame.vram[i]];
-    for (std::size_t i = 0; i < pc::kFrameBytes; ++i) out[2 * pc::kFrameBytes + i] = v[frame.vram[i]];
+  if (!have_last_ || !same_picture(frame, last_)) {
+    frame_to_yuv444(frame, 0, planes_);
     have_last_ = true;
-    last_mode_ = frame.mode;
-    last_dac_ = frame.dac;
-    last_vram_ = frame.vram;
+    last_ = frame;
   }
   std::fputs("FRAME\n", f_);
   std::fwrite(planes_.data(), 1, planes_.size(), f_);

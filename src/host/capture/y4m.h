@@ -3,7 +3,6 @@
 // 4:4:4 so that no pixel's colour bleeds into its neighbour.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -34,9 +33,7 @@ class Y4mWriter {
   // repeat the one before, and those are written again as they stand.
   std::vector<std::uint8_t> planes_;
   bool have_last_ = false;
-  std::uint8_t last_mode_ = 0;
-  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
-  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
+  pc::DisplayedFrame last_;
 };
 
 // BT.601 studio range, as players expect from YUV4MPEG2 without a colour range tag.
@@ -44,5 +41,12 @@ struct Yuv {
   std::uint8_t y, u, v;
 };
 Yuv rgb_to_yuv(int r, int g, int b);
+
+// The frame as three 320 x 200 planes, Y, U and V, in BT.601 studio range (black in text mode), each
+// followed by extra bytes (zero) for the caller to fill.
+void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::vector<std::uint8_t>& planes);
+
+// Whether two frames show the same picture: the same mode, colours and pixels (the time and number aside).
+bool same_picture(const pc::DisplayedFrame& a, const pc::DisplayedFrame& b);
 
 }  // namespace host
