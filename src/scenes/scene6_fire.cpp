@@ -42,7 +42,7 @@ void draw_portable(const std::uint8_t* field) {
 
 #if TONVEX_HAVE_AVX2_KERNELS
 // The rise 32 cells at a time, in increasing order as above: a step writes 160 cells behind the first cell
-// it reads, and no later step reads below the cell after its own 32, so it too sees the seeded field.
+// it reads, and every later step reads from this step's last cell on, so it too sees the seeded field.
 // Sums in 16-bit lanes; "less one while above 0" is a saturating subtraction.
 TONVEX_AVX2 __m256i load(const std::uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 
