@@ -2,7 +2,14 @@
 # Every wait is bounded and polls for an event (a window, an exit); none sleeps a fixed time for its answer.
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # A display that went away mid-test: say whether its server is still there and what it said.
+  if [[ -n "${xvfb_pid:-}" ]] && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "(the test's Xvfb has ended: $(cat "$scratch/xvfb.log" 2>/dev/null))" >&2
+  fi
+  exit 1
+}
 
 # The show's sound goes to SDL's dummy device unless a test chooses another driver: no test depends on
 # the machine's sound card (without one, the show would fall back to silence with a line on stderr).
@@ -20,7 +27,9 @@ trap cleanup EXIT
 # Starts Xvfb on a free display and exports DISPLAY.
 start_xvfb() {
   exec 9>"$scratch/display"
-  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
+  # -noreset: the server does not start over when its last client leaves (between two runs of a test),
+  # when a client connecting at that moment would be refused.
+  Xvfb -displayfd 9 -nolisten tcp -noreset -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local n
   for _ in $(seq 1 200); do

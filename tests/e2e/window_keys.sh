@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The window's own keys and options under Xvfb without a window manager: F12 and Print write the frame
-# on screen as the recorder's own PNG pictures of that frame (at 320x200 and at the window's size), in
-# $XDG_PICTURES_DIR/Tonvex, and say where; Alt+Enter covers the display and F11 gives the window back;
-# --window and --fullscreen start it so.
+# The window's own keys and options under Xvfb: F12 and Print write the frame on screen as the recorder's
+# own PNG pictures of that frame (at 320x200 and at the window's size), in $XDG_PICTURES_DIR/Tonvex, and
+# say where; Alt+Enter covers the display and F11 gives the window back, without a window manager and
+# with one (jwm); --window and --fullscreen start it so.
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
@@ -78,3 +78,24 @@ for start in "--window 640x480:640x480" "--fullscreen:1280x1024"; do
   [[ $show_status -eq 0 ]] || fail "${start%%:*}: status $show_status"
   echo "ok: ${start%%:*} starts the window at ${start##*:}"
 done
+
+# With a window manager the full screen is the window manager's.
+jwm >"$scratch/jwm.log" 2>&1 &
+jwm_pid=$!
+wm_announced() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll wm_announced || fail "jwm did not start: $(cat "$scratch/jwm.log")"
+"$tonvex" --sound none >"$scratch/out" 2>"$scratch/err" </dev/null &
+show_pid=$!
+window=$(wait_for_window) || true
+[[ -n "$window" ]] || fail "under jwm: the window did not appear: $(cat "$scratch/err")"
+press alt+Return
+poll has_geometry 1280x1024 || fail "Alt+Enter under jwm left the window at $(geometry)"
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+  fail "under jwm the full screen is not the window manager's: $(xprop -id "$window" _NET_WM_STATE)"
+press F11
+poll has_geometry 960x720 || fail "F11 under jwm did not give the window back: $(geometry)"
+press Escape
+wait_show
+[[ $show_status -eq 0 ]] || fail "under jwm: status $show_status: $(cat "$scratch/err")"
+kill "$jwm_pid"
+echo "ok: under a window manager Alt+Enter asks it for full screen, F11 gives the window back"
