@@ -22,10 +22,12 @@ geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 has_geometry() { [[ "$(geometry)" == "$1" ]]; }
 shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
 poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
-# A key to the show's window. xdotool's event sent to the window itself is at times refused by the X
-# server (BadWindow) for a window that is there; then the key goes through the keyboard to the window
-# that has the focus, which the show's window takes when it is shown.
-press() { xdotool key --window "$window" "$1" 2>/dev/null || xdotool key "$1"; }
+# A key to the show's window. Esc can end the show and close its window between the key's press and its
+# release, and xdotool fails on the release (BadWindow): that is the key having done its work, not a fault.
+press() {
+  xdotool key --window "$window" "$1" 2>/dev/null || [[ "$1" == Escape ]] ||
+    fail "xdotool could not send $1 to the window"
+}
 
 "$tonvex" --sound none >"$scratch/out" 2>"$scratch/err" </dev/null &
 show_pid=$!
