@@ -101,6 +101,7 @@ void SharpScaler::resize(ImageSize size) {
   short_runs_ = *std::max_element(runs_.begin(), runs_.end()) <= kRunStores;
   for (auto& r : rows_) r.assign(static_cast<std::size_t>(size.width) + kRunStores, 0);
   for (auto& a : across_) a.assign(blends_.size() * 3, 0);
+  has_last_ = false;
 }
 
 namespace {
@@ -155,7 +156,8 @@ const std::uint32_t* SharpScaler::row(int source_row) {
   return rows_[slot].data();
 }
 
-void SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch) {
+SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target,
+                                     std::size_t pitch, bool kept) {
   static const std::array<std::uint8_t, pc::kFrameBytes> kBlank{};
   const bool drawn = frame.mode == pc::kMode13h;
   vram_ = drawn ? frame.vram.data() : kBlank.data();
@@ -168,20 +170,46 @@ void SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std
     pixels_[i] = fill_ | std::uint32_t{palette_[i][0]} << shifts_[0] | std::uint32_t{palette_[i][1]} << shifts_[1] |
                  std::uint32_t{palette_[i][2]} << shifts_[2];
   row_of_[0] = row_of_[1] = -1;
-  const std::size_t width = static_cast<std::size_t>(size_.width), bytes = width * 4;
+
+  // A frame often changes only some of its rows (a fire below a still picture, a banner moving over it):
+  // with the target kept and the colours the same, only the target rows showing a changed row are made.
+  const bool same_colours = kept && has_last_ && palette_ == last_palette_ &&
+                            layout.red_shift == last_layout_.red_shift &&
+                            layout.green_shift == last_layout_.green_shift &&
+                            layout.blue_shift == last_layout_.blue_shift && layout.fill == last_layout_.fill;
+  std::array<bool, pc::kScreenHeight> changed;
+  for (std::size_t y = 0; y < changed.size(); ++y) {
+    const std::size_t at = y * pc::kScreenWidth;
+    changed[y] = !same_colours || std::memcmp(vram_ + at, last_vram_.data() + at, pc::kScreenWidth) != 0;
+  }
+  std::memcpy(last_vram_.data(), vram_, pc::kFrameBytes);
+  last_palette_ = palette_;
+  last_layout_ = layout;
+  has_last_ = true;
+
+  Rows written{size_.height, 0};
+  const std::size_t bytes = static_cast<std::size_t>(size_.width) * 4;
   int copied_row = -1;  // the source row whose pixels the target row before this one holds
   std::uint8_t* out = target;
-  for (const Tap& v : ty_) {
+  for (int y = 0; y < size_.height; ++y, out += pitch) {
+    const Tap& v = ty_[static_cast<std::size_t>(y)];
+    if (!changed[static_cast<std::size_t>(v.a)] && !changed[static_cast<std::size_t>(v.b)]) {
+      copied_row = -1;
+      continue;
+    }
+    written.first = std::min(written.first, y);
+    written.end = y + 1;
     if (v.a == v.b || v.weight == 0) {
-      // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as it is.
+      // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as made.
       std::memcpy(out, copied_row == v.a ? out - pitch : reinterpret_cast<const std::uint8_t*>(row(v.a)), bytes);
       copied_row = v.a;
     } else {
       blend_rows(v, out);
       copied_row = -1;
     }
-    out += pitch;
   }
+  if (written.end == 0) written.first = 0;
+  return written;
 }
 
 // A target row on the boundary between two source rows. In a column within one source pixel each row's

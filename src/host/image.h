@@ -64,9 +64,17 @@ class SharpScaler {
  public:
   void resize(ImageSize size);
   ImageSize size() const { return size_; }
+  // The target rows a call wrote: from first up to end.
+  struct Rows {
+    int first = 0;
+    int end = 0;
+  };
   // Writes size().height rows of size().width pixels, each row pitch bytes after the one before. A frame
-  // in text mode is black, as frame_to_rgb has it.
-  void scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch);
+  // in text mode is black, as frame_to_rgb has it. kept: the target still holds what the last call wrote
+  // there (same size, place and layout); then, if the colours are the same, only the rows that show a
+  // source row that changed are written again.
+  Rows scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch,
+             bool kept = false);
 
   // Where one target pixel samples along one axis: two source pixels and the second one's weight (0-256).
   struct Tap {
@@ -101,6 +109,11 @@ class SharpScaler {
   // boundary columns (three channels each, in 1/256ths).
   std::vector<std::uint32_t> rows_[2];
   std::vector<std::uint16_t> across_[2];
+  // What the last call scaled, to tell which source rows changed since.
+  bool has_last_ = false;
+  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
+  RgbPalette last_palette_{};
+  PixelLayout last_layout_{};
   int row_of_[2] = {-1, -1};
   int last_used_ = 0;
 };

@@ -1,6 +1,7 @@
 // The window's CPU scaler gives the reference scale's pixels, byte for byte, at every window size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -114,6 +115,69 @@ TEST(SharpScaler, TheSizesTakeBothCopiedAndBlendedRows) {
     EXPECT_GT(copies, size.height / 2) << size.width << "x" << size.height;
     EXPECT_GT(blends, size.height / 10) << size.width << "x" << size.height;
   }
+}
+
+// A window keeps what was drawn: after a frame that changes some rows, only the target rows showing them
+// are drawn again, and the picture is still the reference's of the new frame.
+TEST(SharpScaler, OnAKeptTargetRedrawsOnlyTheRowsThatChanged) {
+  const host::ImageSize size{960, 720};
+  const pc::DisplayedFrame before = noise_frame(5);
+  struct Case {
+    const char* what;
+    std::vector<int> rows;  // source rows changed
+    bool new_colours;
+  };
+  const Case cases[] = {
+      {"one row", {57}, false},
+      {"the first and the last rows", {0, 199}, false},
+      {"a band", {100, 101, 102, 103, 104, 105}, false},
+      {"nothing", {}, false},
+      {"the colours", {}, true},
+  };
+  for (const Case& c : cases) {
+    pc::DisplayedFrame after = before;
+    for (int r : c.rows)
+      for (int x = 0; x < pc::kScreenWidth; x += 7)
+        after.vram[static_cast<std::size_t>(r * pc::kScreenWidth + x)] ^= 0x5A;
+    if (c.new_colours) after.dac[3 * 9] ^= 1;
+    host::SharpScaler scaler;
+    Target t = scale_into(scaler, before, size, kRgba, 0);
+    const std::vector<std::uint8_t> old_rgb = host::scale_sharp(host::frame_to_rgb(before), size);
+    const std::vector<std::uint8_t> new_rgb = host::scale_sharp(host::frame_to_rgb(after), size);
+    const host::SharpScaler::Rows written = scaler.scale(after, kRgba, t.bytes.data(), t.pitch, true);
+    EXPECT_EQ(as_rgb(t, size, 0, c.what), new_rgb) << c.what;
+    // Every target row that differs was written; none outside the rows showing the change was.
+    const std::size_t row_bytes = static_cast<std::size_t>(size.width) * 3;
+    int first = size.height, end = 0;
+    for (int y = 0; y < size.height; ++y)
+      if (std::memcmp(old_rgb.data() + y * row_bytes, new_rgb.data() + y * row_bytes, row_bytes) != 0) {
+        first = std::min(first, y);
+        end = y + 1;
+      }
+    if (end == 0) {
+      EXPECT_EQ(written.end, written.first) << c.what << ": nothing to draw";
+      continue;
+    }
+    EXPECT_LE(written.first, first) << c.what;
+    EXPECT_GE(written.end, end) << c.what;
+    EXPECT_LE(end - first, written.end - written.first) << c.what;
+    if (!c.new_colours) {
+      EXPECT_LE(written.end - written.first, end - first + 2) << c.what << ": drew rows that did not change";
+    }
+  }
+}
+
+// Without kept (a new surface), everything is drawn whatever came before.
+TEST(SharpScaler, ATargetNotKeptIsDrawnWhole) {
+  const host::ImageSize size{640, 480};
+  const pc::DisplayedFrame frame = noise_frame(6);
+  host::SharpScaler scaler;
+  Target t = scale_into(scaler, frame, size, kRgba, 0);
+  std::fill(t.bytes.begin(), t.bytes.end(), 0x33);  // what a new surface holds
+  const host::SharpScaler::Rows written = scaler.scale(frame, kRgba, t.bytes.data(), t.pitch);
+  EXPECT_EQ(written.first, 0);
+  EXPECT_EQ(written.end, size.height);
+  EXPECT_EQ(as_rgb(t, size, 0, "not kept"), host::scale_sharp(host::frame_to_rgb(frame), size));
 }
 
 TEST(SharpScaler, PutsEachChannelWhereTheLayoutSays) {

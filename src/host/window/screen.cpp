@@ -99,20 +99,21 @@ bool Screen::open_surface(std::string& reason) {
       return false;
     }
   }
-  SDL_AddEventWatch(&Screen::watch_exposed, this);
+  SDL_AddEventWatch(&Screen::watch_window, this);
   return true;
 }
 
-int SDLCALL Screen::watch_exposed(void* self, SDL_Event* event) {
+int SDLCALL Screen::watch_window(void* self, SDL_Event* event) {
   auto* screen = static_cast<Screen*>(self);
-  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED &&
-      event->window.windowID == SDL_GetWindowID(screen->window_))
-    screen->exposed_ = true;
+  if (event->type != SDL_WINDOWEVENT || event->window.windowID != SDL_GetWindowID(screen->window_)) return 0;
+  if (event->window.event == SDL_WINDOWEVENT_EXPOSED) screen->exposed_ = true;
+  // SDL makes a new surface after a change of size, even back to the same size: its pixels are not ours.
+  if (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) screen->drawn_on_ = nullptr;
   return 0;
 }
 
 Screen::~Screen() {
-  if (!renderer_ && window_) SDL_DelEventWatch(&Screen::watch_exposed, this);
+  if (!renderer_ && window_) SDL_DelEventWatch(&Screen::watch_window, this);
   if (staging_) SDL_FreeSurface(staging_);
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (source_) SDL_DestroyTexture(source_);
@@ -195,27 +196,35 @@ void Screen::present_on_surface(const pc::DisplayedFrame& frame) {
     drawn_h_ = surface->h;
   }
   scaler_.resize({box.w, box.h});
-  SDL_Rect dest{box.x, box.y, box.w, box.h};
+  // The surface (and the staging one) keeps what was drawn on it: unless it is new, the scaler redraws
+  // only the rows that changed, and only they are sent.
+  bool kept = !fresh;
+  SharpScaler::Rows rows;
   if (staging_) {
     if (staging_->w != box.w || staging_->h != box.h) {
       SDL_FreeSurface(staging_);
       staging_ = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (!staging_) return;
+      kept = false;
     }
-    scaler_.scale(frame, layout_, static_cast<std::uint8_t*>(staging_->pixels),
-                  static_cast<std::size_t>(staging_->pitch));
-    SDL_BlitSurface(staging_, nullptr, surface, &dest);
+    rows = scaler_.scale(frame, layout_, static_cast<std::uint8_t*>(staging_->pixels),
+                         static_cast<std::size_t>(staging_->pitch), kept);
+    SDL_Rect from{0, rows.first, box.w, rows.end - rows.first};
+    SDL_Rect to{box.x, box.y + rows.first, box.w, rows.end - rows.first};
+    if (rows.end > rows.first) SDL_BlitSurface(staging_, &from, surface, &to);
   } else {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(box.y) * surface->pitch +
                    static_cast<std::size_t>(box.x) * 4;
-    scaler_.scale(frame, layout_, pixels, static_cast<std::size_t>(surface->pitch));
+    rows = scaler_.scale(frame, layout_, pixels, static_cast<std::size_t>(surface->pitch), kept);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
-  if (fresh || exposed_)
+  if (fresh || exposed_) {
     SDL_UpdateWindowSurface(window_);
-  else
-    SDL_UpdateWindowSurfaceRects(window_, &dest, 1);
+  } else if (rows.end > rows.first) {
+    const SDL_Rect changed{box.x, box.y + rows.first, box.w, rows.end - rows.first};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
   exposed_ = false;
 }
 

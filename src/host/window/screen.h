@@ -35,7 +35,7 @@ class Screen {
   bool open_accelerated_renderer();
   bool open_surface(std::string& reason);
   void present_on_surface(const pc::DisplayedFrame& frame);
-  static int SDLCALL watch_exposed(void* self, SDL_Event* event);
+  static int SDLCALL watch_window(void* self, SDL_Event* event);
 
   // The renderer's three steps: the frame through its palette into the source texture; that scaled up
   // by whole multiples with nearest-neighbour sampling into an intermediate texture (every pixel the same
@@ -55,7 +55,7 @@ class Screen {
   SharpScaler scaler_;
   PixelLayout layout_;
   SDL_Surface* staging_ = nullptr;
-  SDL_Surface* drawn_on_ = nullptr;  // the window surface last drawn on: a new one starts black
+  SDL_Surface* drawn_on_ = nullptr;  // the window surface last drawn on (null: none): a new one starts black
   int drawn_w_ = 0, drawn_h_ = 0;
   bool exposed_ = true;  // the window system lost what was shown: send it all again
 
