@@ -22,6 +22,7 @@
 #include "host/window/screen.h"
 #include "host/window/window_host.h"
 #include "host/window/window_options.h"
+#include "host/window/x11_errors.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -257,6 +258,7 @@ int window_main(int argc, char** argv) {
     print_no_window_hint();
     return 1;
   }
+  ignore_events_sent_to_closed_windows();
   // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times.
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
