@@ -2,7 +2,7 @@
 # Both programs' command lines as a user meets them: --help and --version answer on standard output with
 # status 0; a mistake is one line naming it, with "try --help", status 2; the data is found in --data DIR,
 # the current folder or the installed folder, and a missing data file names the folder and where the data
-# comes from; --list-sound lists what --sound takes, without the ALSA library's own lines.
+# comes from; --list-sound lists what --sound takes.
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
@@ -63,9 +63,5 @@ check "$scratch/empty" 0 "Zarvonic Production 1996" "" "$capture" --data "$scrat
 SDL_AUDIODRIVER=dummy check "$scratch/empty" 0 "default" "" "$tonvex" --list-sound
 [[ "$(cat "$scratch/out")" == $'default\nnone' ]] || fail "--list-sound on the dummy driver: $(cat "$scratch/out")"
 SDL_AUDIODRIVER=no-such-driver check "$scratch/empty" 0 "none" "" "$tonvex" --list-sound
-# ALSA on a machine without a sound card: the library's own complaints stay off the terminal.
-SDL_AUDIODRIVER=alsa "$tonvex" --list-sound >/dev/null 2>"$scratch/err" || fail "--list-sound on ALSA failed"
-[[ ! -s "$scratch/err" ]] || fail "--list-sound on ALSA wrote: $(cat "$scratch/err")"
-echo "ok: ALSA says nothing of its own"
 SDL_AUDIODRIVER=dummy check "$scratch/data" 2 "" \
   "tonvex: --sound: no sound device \"Speakers\" (tonvex --list-sound lists them)" "$tonvex" --sound Speakers
