@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The seam in the build: the recorder and the headless test binaries need neither SDL2 nor ncurses; the
-# window program needs both. Read from each program's dynamic section (what it was linked with).
+# The seam in the build: the recorder and the headless test binaries need none of SDL2, ncurses and
+# libasound; the window program needs them. Read from each program's dynamic section (what it was linked
+# with).
 set -euo pipefail
 window="$1"; shift
 needs() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
