@@ -33,11 +33,11 @@ std::string refused_long_option(const std::string& arg, const std::vector<Comman
   return text + ")";
 }
 
+}  // namespace
+
 bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
-
-}  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args, const std::vector<CommandOption>& table) {
   std::vector<option> longs;
@@ -155,9 +155,9 @@ std::vector<CommandOption> sound_format_options(kit::Settings& settings, bool* c
   return {
       {"rate", "HZ", "mixing rate, 8000 to 48000 (default 44100)",
        [&settings, note](const std::string& v) -> std::string {
-         if (!all_digits(v) || v.size() > 5 || std::stoi(v) < 8000 || std::stoi(v) > 48000)
-           return "the rate must be 8000 to 48000";
-         settings.rate = std::stoi(v);
+         const int rate = all_digits(v) && v.size() <= 5 ? std::stoi(v) : 0;
+         if (rate < 8000 || rate > 48000) return "the rate must be 8000 to 48000";
+         settings.rate = rate;
          note();
          return {};
        }},

@@ -6,13 +6,6 @@
 namespace host {
 namespace {
 
-bool all_digits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 // Digits only, at most 18 of them so the value fits.
 std::optional<std::int64_t> parse_count(const std::string& s) {
   if (!all_digits(s) || s.size() > 18) return std::nullopt;
