@@ -152,6 +152,11 @@ void init() {
 
 namespace {
 
+int refuse_too_large(KitState& k, const char* file_name) {
+  k.file_reason = std::string(file_name) + " is larger than " + std::to_string(kMaxModuleBytes >> 20) + " MiB";
+  return err_invalid_module;
+}
+
 // Reads the whole module into memory, up to the size limit. On failure returns the kit's code and
 // leaves the reason in k.file_reason.
 int read_module_file(KitState& k, const char* file_name, std::vector<std::uint8_t>& bytes) {
@@ -167,8 +172,7 @@ int read_module_file(KitState& k, const char* file_name, std::vector<std::uint8_
   // is refused the same way instead of being read until memory runs out.
   if (rt.size(f) > kMaxModuleBytes) {
     rt.close(f);
-    k.file_reason = std::string(file_name) + " is larger than " + std::to_string(kMaxModuleBytes >> 20) + " MiB";
-    return err_invalid_module;
+    return refuse_too_large(k, file_name);
   }
   bytes.reserve(rt.size(f));
   std::uint8_t chunk[65536];
@@ -181,10 +185,7 @@ int read_module_file(KitState& k, const char* file_name, std::vector<std::uint8_
     k.file_reason = std::string(file_name) + ": " + read_error;
     return err_file_read;
   }
-  if (bytes.size() > kMaxModuleBytes) {
-    k.file_reason = std::string(file_name) + " is larger than " + std::to_string(kMaxModuleBytes >> 20) + " MiB";
-    return err_invalid_module;
-  }
+  if (bytes.size() > kMaxModuleBytes) return refuse_too_large(k, file_name);
   return ok;
 }
 

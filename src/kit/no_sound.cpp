@@ -23,9 +23,9 @@ void NoSoundOutput::stop() {
   // the music stops, as a device would have played it. Its marks are queued, not taken, as on a device.
   if (player_ && pc::has_machine()) mix(pc::machine().now(), true);
   if (player_ && sink_ && sank_) {
-    std::vector<std::uint8_t> ramp(stop_ramp_frames(player_->rate()) * player_->bytes_per_frame());
-    stop_ramp(last_frame_.data(), player_->bytes_per_frame(), player_->sixteen_bit(),
-              stop_ramp_frames(player_->rate()), ramp.data());
+    const std::size_t frames = stop_ramp_frames(player_->rate());
+    std::vector<std::uint8_t> ramp(frames * player_->bytes_per_frame());
+    stop_ramp(last_frame_.data(), player_->bytes_per_frame(), player_->sixteen_bit(), frames, ramp.data());
     sink_(ramp.data(), ramp.size());
   }
   player_ = nullptr;
