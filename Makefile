@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web fuzz install uninstall deb clean
+.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web fuzz install-build install uninstall deb clean
 
 all: build data
 
@@ -51,15 +51,11 @@ record: all
 TONVEX_WEB ?= 1
 test: deps test-deps test-dev test-asan $(if $(filter 1,$(TONVEX_WEB)),test-web)
 
-test-dev: test-deps
-	@cmake --preset dev >/dev/null
-	@cmake --build --preset dev -j $(JOBS)
-	@ctest --preset dev
-
-test-asan: test-deps
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan
+# Each preset built whole and its tests run.
+test-dev test-asan: test-%: test-deps
+	@cmake --preset $* >/dev/null
+	@cmake --build --preset $* -j $(JOBS)
+	@ctest --preset $*
 
 # The browser edition in build/web: the page, the program as WebAssembly and the show's data files.
 # Debian's emcc needs NODE_PATH when another Node.js comes first on PATH.
@@ -105,22 +101,24 @@ fuzz: deps
 
 # Installs the programs, the data, the menu entry and icons, the man pages and the documents under PREFIX
 # (DESTDIR stages it elsewhere, as packagers do). The programs look for their data in PREFIX/share/tonvex.
-install: deps
+# What an install holds, built in the release build configured for PREFIX (the deb build too).
+INSTALLED := tonvex tonvex-capture show-data desktop-files
+install-build: deps
 	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+	@cmake --build --preset release -j $(JOBS) --target $(INSTALLED)
+
+install: install-build
 	@cmake --install $(BUILD)/release
 
 # Removes exactly what `make install` with the same PREFIX (and DESTDIR) put there.
-uninstall: deps
-	@cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+uninstall: install-build
 	@scripts/uninstall $(BUILD)/release "$(DESTDIR)"
 
 # A Debian package of the same install, for /usr: build/deb/tonvex_<version>_<arch>.deb.
 deb: deps
 	@scripts/install-deps --package
 	@cmake --preset deb >/dev/null
-	@cmake --build --preset deb -j $(JOBS) --target tonvex tonvex-capture show-data desktop-files
+	@cmake --build --preset deb -j $(JOBS) --target $(INSTALLED)
 	@cd $(BUILD)/deb && cpack -G DEB >/dev/null && ls "$$PWD"/tonvex_*.deb
 
 clean:
