@@ -252,13 +252,13 @@ int window_main(int argc, char** argv) {
   if (!sound_device_exists(options)) return 2;
   save_terminal();
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  ignore_events_sent_to_closed_windows();
   std::string video_error;
   if (!init_video(video_error)) {
     std::fprintf(stderr, "tonvex: cannot open a window: %s\n", video_error.c_str());
     print_no_window_hint();
     return 1;
   }
-  ignore_events_sent_to_closed_windows();
   // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times.
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");

@@ -1,10 +1,7 @@
 #include "host/window/x11_errors.h"
 
-#include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-
-#include <cstring>
 
 namespace host {
 namespace {
@@ -19,8 +16,6 @@ extern "C" int on_x_error(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void ignore_events_sent_to_closed_windows() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
   XErrorHandler previous = XSetErrorHandler(on_x_error);
   if (previous != on_x_error) g_previous = previous;
 }

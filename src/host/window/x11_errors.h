@@ -6,8 +6,11 @@
 
 namespace host {
 
-// On X11, after SDL's video has started: an event sent to a window that no longer exists is ignored;
-// every other X error goes on to the handler that was there (SDL's, then Xlib's).
+// Before SDL's video starts: an event sent to a window that no longer exists is ignored; every other X
+// error goes on to Xlib's own handler. Installed first, the handler is the one SDL keeps as the original:
+// SDL chains its own to it while video runs, and puts it back (not Xlib's) before it closes its
+// connections at SDL_Quit, which is when a late error from the wake-up connection may still arrive.
+// Xlib's handler is process-wide and needs no display, so this is harmless where X is not used.
 void ignore_events_sent_to_closed_windows();
 
 }  // namespace host
