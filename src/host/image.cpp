@@ -37,6 +37,14 @@ Rect letterbox(int width, int height) {
   return r;
 }
 
+std::array<std::uint32_t, 256> layout_pixels(const RgbPalette& palette, PixelLayout layout) {
+  std::array<std::uint32_t, 256> pixels{};
+  for (int i = 0; i < 256; ++i)
+    pixels[i] = layout.fill | std::uint32_t{palette[i][0]} << layout.red_shift |
+                std::uint32_t{palette[i][1]} << layout.green_shift | std::uint32_t{palette[i][2]} << layout.blue_shift;
+  return pixels;
+}
+
 int sharp_factor(int target, int source) { return target <= source ? 1 : (target + source - 1) / source; }
 
 namespace {
@@ -166,9 +174,7 @@ SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayou
   shifts_[1] = layout.green_shift;
   shifts_[2] = layout.blue_shift;
   fill_ = layout.fill;
-  for (int i = 0; i < 256; ++i)
-    pixels_[i] = fill_ | std::uint32_t{palette_[i][0]} << shifts_[0] | std::uint32_t{palette_[i][1]} << shifts_[1] |
-                 std::uint32_t{palette_[i][2]} << shifts_[2];
+  pixels_ = layout_pixels(palette_, layout);
   row_of_[0] = row_of_[1] = -1;
 
   // A frame often changes only some of its rows (a fire below a still picture, a banner moving over it):

@@ -52,8 +52,11 @@ struct PixelLayout {
   int red_shift = 16;
   int green_shift = 8;
   int blue_shift = 0;
-  std::uint32_t fill = 0xFF000000u;
+  std::uint32_t fill = 0xFF000000u;  // the default: 32-bit ARGB, opaque
 };
+
+// The 256 colours as 32-bit pixels in layout.
+std::array<std::uint32_t, 256> layout_pixels(const RgbPalette& palette, PixelLayout layout);
 
 // scale_sharp for a window: the same pixels, byte for byte, from a displayed frame straight into 32-bit
 // pixels in place (the window's surface), fast enough to run for every changed frame. Where each target

@@ -1,6 +1,7 @@
 #include "host/window/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -232,11 +233,9 @@ void Screen::upload(const pc::DisplayedFrame& frame) {
   void* pixels;
   int pitch;
   if (SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-  // The recorder's colours, so that the window and a recording show the same picture.
-  const RgbPalette p = rgb_palette(frame.dac.data());
-  Uint32 colours[256];
-  for (int i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | Uint32{p[i][0]} << 16 | Uint32{p[i][1]} << 8 | Uint32{p[i][2]};
+  // The recorder's colours, so that the window and a recording show the same picture; the texture is
+  // ARGB8888, the default layout.
+  const std::array<std::uint32_t, 256> colours = layout_pixels(rgb_palette(frame.dac.data()), PixelLayout{});
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     Uint32* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
     const std::uint8_t* src = frame.vram.data() + y * pc::kScreenWidth;
