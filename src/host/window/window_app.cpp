@@ -148,9 +148,7 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
   }
   if (state.presented && frame.vram == state.last.vram && frame.dac == state.last.dac) return;
   screen.present(frame);
-  state.last.mode = frame.mode;
-  state.last.vram = frame.vram;
-  state.last.dac = frame.dac;
+  state.last = frame;
   state.presented = true;
 }
 

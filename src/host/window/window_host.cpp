@@ -34,10 +34,6 @@ void SteadyWallClock::sleep_until(Timebase::Wall wall) {
   }
 }
 
-bool WindowMachineHost::changed(const pc::DisplayedFrame& frame) const {
-  return !handed_any_ || frame.mode != last_.mode || frame.vram != last_.vram || frame.dac != last_.dac;
-}
-
 // The frame is held back until its wall time, then handed to the window only if it shows something
 // new: a still picture wakes nobody.
 void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
@@ -51,18 +47,15 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count()),
         static_cast<long long>(lateness), frame.mode);
   }
-  bool wake = false;
-  if (changed(frame)) {
-    last_ = frame;
-    handed_any_ = true;
-    {
-      std::lock_guard<std::mutex> lock(shared_.mutex);
-      shared_.frame = frame;
-      ++shared_.frame_seq;
-    }
-    wake = !shared_.frame_event_pending.exchange(true);
+  // Only this thread writes shared_.frame, so it reads it without the lock: the last frame handed over.
+  const pc::DisplayedFrame& last = shared_.frame;
+  if (shared_.frame_seq != 0 && frame.mode == last.mode && frame.vram == last.vram && frame.dac == last.dac) return;
+  {
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    shared_.frame = frame;
+    ++shared_.frame_seq;
   }
-  if (wake) shared_.wake();
+  if (!shared_.frame_event_pending.exchange(true)) shared_.wake();
 }
 
 void WindowMachineHost::mode_set(std::uint8_t mode) {

@@ -19,7 +19,8 @@ namespace host {
 
 struct Shared {
   std::mutex mutex;
-  pc::DisplayedFrame frame;  // the latest latched frame that changed the picture, under the mutex
+  // The latest latched frame that changed the picture: written under the mutex by the show's thread alone.
+  pc::DisplayedFrame frame;
   std::uint64_t frame_seq = 0;
   std::atomic<bool> frame_event_pending{false};
   std::atomic<int> mode{pc::kModeText};
@@ -51,7 +52,6 @@ class WindowMachineHost : public pc::MachineHost {
   Timebase& timebase() { return pacer_.timebase(); }
 
  private:
-  bool changed(const pc::DisplayedFrame& frame) const;
   void take_ways_out(pc::Machine& m);
 
   Shared& shared_;
@@ -60,8 +60,6 @@ class WindowMachineHost : public pc::MachineHost {
   WayOut way_out_;
   int ways_out_taken_ = 0;
   std::FILE* timing_log_;
-  pc::DisplayedFrame last_;  // the last frame handed over
-  bool handed_any_ = false;
 };
 
 }  // namespace host
