@@ -79,39 +79,46 @@ class SharpScaler {
   Rows scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch,
              bool kept = false);
 
+  // Each source pixel's run of target columns is stored this many times over (when none is longer).
+  static constexpr int kRunStores = 8;
+
   // Where one target pixel samples along one axis: two source pixels and the second one's weight (0-256).
   struct Tap {
     int a, b, weight;
   };
 
  private:
-  // A target column on the boundary between two source pixels.
-  struct Blend {
-    int x, a, b, weight;
-  };
-
   // A source row as a target row within it shows it.
   const std::uint32_t* row(int source_row);
-  void blend_rows(const Tap& v, std::uint8_t* out);
+  // A target row on the boundary between two source rows, made in between_.
+  const std::uint32_t* blend_rows(const Tap& v);
+  // Puts the blended pixels in their columns of a row.
+  void place_blended(std::uint32_t* row) const;
   const std::uint16_t* across_of(int source_row) const;
 
   ImageSize size_;
-  std::vector<int> columns_;   // per target column, the source pixel it falls in (or the first of two)
-  std::vector<Blend> blends_;  // the columns that blend two
-  static constexpr int kRunStores = 8;
+  std::vector<int> columns_;         // per target column, the source pixel it falls in (or the first of two)
   std::vector<std::uint16_t> runs_;  // per source pixel, how many target columns it is (or begins)
-  bool short_runs_ = false;          // no run longer than kRunStores
+  std::vector<std::uint16_t> run_starts_;  // and the first of them
+  bool short_runs_ = false;                // no run longer than kRunStores
   std::vector<Tap> ty_;
+  // The target columns on a boundary between two source pixels: where each is, its two source pixels, and
+  // for each byte of its pixel the two weights (each column's four times over, so that the blends run on
+  // all the bytes of all the columns in one go).
+  std::vector<int> blend_x_;
+  std::vector<std::uint16_t> blend_a_, blend_b_;
+  std::vector<std::uint16_t> byte_wa_, byte_wb_;
+  // Scratch for the blends: the two pixels each blends, and the blended pixels, one per column.
+  std::vector<std::uint32_t> blend_pa_, blend_pb_, blended_;
   // The frame being scaled and its colours in the target's layout.
   const std::uint8_t* vram_ = nullptr;
   RgbPalette palette_{};
   std::array<std::uint32_t, 256> pixels_{};
-  int shifts_[3] = {0, 0, 0};  // red, green, blue
-  std::uint32_t fill_ = 0;
   // Two source rows as shown, kept while the target rows need them, with the blends across of their
-  // boundary columns (three channels each, in 1/256ths).
+  // boundary columns (each byte of the pixel, in 1/256ths).
   std::vector<std::uint32_t> rows_[2];
   std::vector<std::uint16_t> across_[2];
+  std::vector<std::uint32_t> between_;
   // What the last call scaled, to tell which source rows changed since.
   bool has_last_ = false;
   std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};

@@ -1,7 +1,8 @@
 // The hottest loops of the scenes (the tunnel, the square's spans, the fire's rise and draw) come in two
 // builds that give the same bytes: a portable one in plain C++, and one written for x86-64 processors
 // with AVX2. The AVX2 build is chosen at start-up when the processor has it; tests switch between the two
-// to hold them to the same frames.
+// to hold them to the same frames. The window's scaler (host/image.cpp) builds its loops twice as well,
+// and follows the same choice.
 #pragma once
 
 namespace scenes {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/image.h"
+#include "scenes/kernels.h"
 
 namespace {
 
@@ -81,20 +82,27 @@ const Size kSizes[] = {
     {"one pixel", {1, 1}},
 };
 
+// In both builds of the scaler's loops (the portable one, and AVX2's where the processor has it).
 TEST(SharpScaler, GivesTheReferenceScaleByteForByteAtEverySize) {
-  host::SharpScaler scaler;  // one scaler through all the sizes, as a window being resized
-  for (unsigned seed = 1; seed <= 2; ++seed) {
-    const pc::DisplayedFrame frame = noise_frame(seed);
-    const std::vector<std::uint8_t> rgb = host::frame_to_rgb(frame);
-    for (const Size& s : kSizes) {
-      const std::vector<std::uint8_t> expected = host::scale_sharp(rgb, s.size);
-      const Target t = scale_into(scaler, frame, s.size, kRgba, 12);
-      const std::vector<std::uint8_t> got = as_rgb(t, s.size, 12, s.what);
-      const int at = first_difference(got, expected);
-      EXPECT_EQ(at, -1) << s.what << " (" << s.size.width << "x" << s.size.height << "): first difference at pixel "
-                        << at / 3 % s.size.width << "," << at / 3 / s.size.width;
+  const scenes::KernelSet chosen = scenes::kernel_set();
+  for (const scenes::KernelSet set : {scenes::KernelSet::portable, scenes::KernelSet::avx2}) {
+    if (!scenes::use_kernel_set(set)) continue;  // no AVX2 here
+    const char* build = set == scenes::KernelSet::avx2 ? "AVX2" : "portable";
+    host::SharpScaler scaler;  // one scaler through all the sizes, as a window being resized
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      const pc::DisplayedFrame frame = noise_frame(seed);
+      const std::vector<std::uint8_t> rgb = host::frame_to_rgb(frame);
+      for (const Size& s : kSizes) {
+        const std::vector<std::uint8_t> expected = host::scale_sharp(rgb, s.size);
+        const Target t = scale_into(scaler, frame, s.size, kRgba, 12);
+        const std::vector<std::uint8_t> got = as_rgb(t, s.size, 12, s.what);
+        const int at = first_difference(got, expected);
+        EXPECT_EQ(at, -1) << build << ", " << s.what << " (" << s.size.width << "x" << s.size.height
+                          << "): first difference at pixel " << at / 3 % s.size.width << "," << at / 3 / s.size.width;
+      }
     }
   }
+  scenes::use_kernel_set(chosen);
 }
 
 // The sizes above take both kinds of target row: copies of a row within one source row, and blends on the
