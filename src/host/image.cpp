@@ -103,6 +103,18 @@ void SharpScaler::resize(ImageSize size) {
   size_ = size;
   const std::vector<Tap> tx = taps(size.width, pc::kScreenWidth);
   ty_ = taps(size.height, pc::kScreenHeight);
+  image_row_.assign(ty_.size(), 0);
+  image_rows_ = 0;
+  // What a target row shows: a copy of one source row, or a blend of two with a weight.
+  auto shows = [](const Tap& v) { return v.a == v.b || v.weight == 0 ? Tap{v.a, -1, 0} : v; };
+  for (std::size_t y = 0; y < ty_.size(); ++y) {
+    const Tap v = shows(ty_[y]);
+    const bool same = y > 0 && [&] {
+      const Tap u = shows(ty_[y - 1]);
+      return u.a == v.a && u.b == v.b && u.weight == v.weight;
+    }();
+    image_row_[y] = same ? image_rows_ - 1 : image_rows_++;
+  }
   columns_.clear();
   blend_x_.clear();
   blend_a_.clear();
@@ -297,7 +309,7 @@ void finish_putting_rows() {}
 }  // namespace
 
 SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target,
-                                     std::size_t pitch, bool kept) {
+                                     std::size_t pitch, bool kept, bool distinct) {
   static const std::array<std::uint8_t, pc::kFrameBytes> kBlank{};
   const bool drawn = frame.mode == pc::kMode13h;
   vram_ = drawn ? frame.vram.data() : kBlank.data();
@@ -331,6 +343,10 @@ SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayou
     if (!changed[static_cast<std::size_t>(v.a)] && !changed[static_cast<std::size_t>(v.b)]) continue;
     written.first = std::min(written.first, y);
     written.end = y + 1;
+    if (distinct) {
+      if (y > 0 && image_row_[static_cast<std::size_t>(y)] == image_row_[static_cast<std::size_t>(y) - 1]) continue;
+      out = target + static_cast<std::size_t>(image_row_[static_cast<std::size_t>(y)]) * pitch;
+    }
     // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as made.
     const std::uint32_t* made = v.a == v.b || v.weight == 0 ? row(v.a) : blend_rows(v);
     put_row(out, reinterpret_cast<const std::uint8_t*>(made), bytes);

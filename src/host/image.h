@@ -77,7 +77,11 @@ class SharpScaler {
   // there (same size, place and layout); then, if the colours are the same, only the rows that show a
   // source row that changed are written again.
   Rows scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch,
-             bool kept = false);
+             bool kept = false, bool distinct = false);
+  // With distinct, each run of identical target rows is written once, at its image row: target row y shows
+  // image row image_row(y), and the target has image_rows() rows.
+  int image_row(int y) const { return image_row_[static_cast<std::size_t>(y)]; }
+  int image_rows() const { return image_rows_; }
 
   // Each source pixel's run of target columns is stored this many times over (when none is longer).
   static constexpr int kRunStores = 8;
@@ -102,6 +106,8 @@ class SharpScaler {
   std::vector<std::uint16_t> run_starts_;  // and the first of them
   bool short_runs_ = false;                // no run longer than kRunStores
   std::vector<Tap> ty_;
+  std::vector<int> image_row_;
+  int image_rows_ = 0;
   // The target columns on a boundary between two source pixels: where each is, its two source pixels, and
   // for each byte of its pixel the two weights (each column's four times over, so that the blends run on
   // all the bytes of all the columns in one go).

@@ -105,6 +105,36 @@ TEST(SharpScaler, GivesTheReferenceScaleByteForByteAtEverySize) {
   scenes::use_kernel_set(chosen);
 }
 
+// Written distinct (each run of identical target rows once, as the X server is sent it), the picture
+// put back together row by row from image_row is still the reference's; and the runs are real ones (far
+// fewer image rows than target rows), kept by a second, kept call that redraws one changed row.
+TEST(SharpScaler, DistinctRowsPutBackTogetherAreTheReferenceScale) {
+  host::SharpScaler scaler;
+  for (const host::ImageSize size :
+       {host::ImageSize{960, 720}, host::ImageSize{1440, 1080}, host::ImageSize{961, 721}, host::ImageSize{200, 150}}) {
+    pc::DisplayedFrame frame = noise_frame(7);
+    scaler.resize(size);
+    const std::size_t pitch = static_cast<std::size_t>(size.width) * 4;
+    std::vector<std::uint8_t> image(pitch * static_cast<std::size_t>(scaler.image_rows()), 0xA5);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) frame.vram[static_cast<std::size_t>(100 * pc::kScreenWidth + 5)] ^= 0x5A;
+      scaler.scale(frame, kRgba, image.data(), pitch, pass == 1, true);
+      Target whole{pitch, {}};
+      for (int y = 0; y < size.height; ++y) {
+        const std::uint8_t* row = image.data() + static_cast<std::size_t>(scaler.image_row(y)) * pitch;
+        whole.bytes.insert(whole.bytes.end(), row, row + pitch);
+      }
+      const std::vector<std::uint8_t> expected = host::scale_sharp(host::frame_to_rgb(frame), size);
+      const int at = first_difference(as_rgb(whole, size, 0, "distinct"), expected);
+      EXPECT_EQ(at, -1) << size.width << "x" << size.height << ", pass " << pass << ": first difference at pixel "
+                        << at / 3 % size.width << "," << at / 3 / size.width;
+    }
+    if (size.height > pc::kScreenHeight) {
+      EXPECT_LT(scaler.image_rows(), size.height * 2 / 3) << size.width << "x" << size.height;
+    }
+  }
+}
+
 // The sizes above take both kinds of target row: copies of a row within one source row, and blends on the
 // boundary between two. In noise, a copy row equals a neighbour; a blended row equals neither.
 TEST(SharpScaler, TheSizesTakeBothCopiedAndBlendedRows) {
