@@ -85,6 +85,10 @@ bool Screen::open_accelerated_renderer() {
 }
 
 bool Screen::open_surface(std::string& reason) {
+  if (x11_.open(window_)) {
+    SDL_AddEventWatch(&Screen::watch_window, this);
+    return true;
+  }
   // The window's own surface in the window system's shared memory, not a texture of a renderer's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -185,6 +189,11 @@ void Screen::present(const pc::DisplayedFrame& frame) {
 // The letterbox is drawn in place and only it is sent to the window system, except when the surface is
 // new (a new size: its bars start black) or the window system asks for everything again.
 void Screen::present_on_surface(const pc::DisplayedFrame& frame) {
+  if (x11_.is_open()) {  // on X: the rows that repeat are sent once
+    x11_.present(frame, exposed_);
+    exposed_ = false;
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   const Rect box = letterbox(surface->w, surface->h);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/image.h"
+#include "host/window/x11_rows.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -30,8 +31,9 @@ class Screen {
 
  private:
   // Where a graphics card renders, the picture goes through it. Everywhere else (no card, or a GL that
-  // draws in software, which would take many times the show's own CPU) it is scaled on the CPU straight
-  // into the window's surface, which the window system shares with the program.
+  // draws in software, which would take many times the show's own CPU) it is scaled on the CPU into
+  // memory the window system shares with the program: on X each distinct row once (X11Rows), elsewhere
+  // the whole picture into the window's surface.
   bool open_accelerated_renderer();
   bool open_surface(std::string& reason);
   void present_on_surface(const pc::DisplayedFrame& frame);
@@ -64,6 +66,8 @@ class Screen {
   void toggle_covering();
   bool covering_ = false;
   SDL_Rect before_covering_{};
+
+  X11Rows x11_;  // open: the surface path sends rows this way
 };
 
 }  // namespace host
