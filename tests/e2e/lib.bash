@@ -24,12 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY; any arguments go to Xvfb.
 start_xvfb() {
   exec 9>"$scratch/display"
   # -noreset: the server does not start over when its last client leaves (between two runs of a test),
   # when a client connecting at that moment would be refused.
-  Xvfb -displayfd 9 -nolisten tcp -noreset -screen 0 1280x1024x24 >"$scratch/xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 -nolisten tcp -noreset -screen 0 1280x1024x24 "$@" >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local n
   for _ in $(seq 1 200); do
@@ -40,6 +40,14 @@ start_xvfb() {
   done
   [[ -n "$n" ]] || fail "Xvfb gave no display number"
   export DISPLAY=":$n"
+}
+
+# Ends the server start_xvfb started.
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+  rm -f "$scratch/display"
 }
 
 # Waits (up to 60 s) until a visible window titled Tonvex exists; prints its id.

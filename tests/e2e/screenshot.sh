@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The window and the recorder show the same picture: a screenshot of tonvex's window during one of scene
-# 1's still pictures matches the recorder's frame of that picture, scaled to the window's size, within a
-# small colour tolerance (the two smooth scalers round differently).
+# 1's still pictures matches the recorder's frame of that picture, scaled to the window's size. Where the
+# window draws on the CPU (no graphics device here) the two are the same scale, and the match is exact;
+# through a graphics card's renderer the two smooth scalers round differently, within a small tolerance.
+# Twice: on a server that shares memory with the program (the picture's distinct rows sent once, at a
+# size with blended rows and columns), and on one that does not (SDL's window surface, the start size).
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
@@ -11,45 +14,73 @@ command -v import >/dev/null && command -v compare >/dev/null || fail "ImageMagi
 "$fixture_data" "$scratch/data"
 cd "$scratch/data"
 
-# The same show in the recorder first: scene 1's two stills (the fixture's marks are 1.92 s apart, so
-# picture 1 stands from about 0.9 s to 1.92 s, picture 2 from about 2.2 s to 3.84 s).
-start_xvfb
-"$tonvex" >"$scratch/out" 2>"$scratch/err" </dev/null &
-show_pid=$!
-window=$(wait_for_window) || true
-[[ -n "$window" ]] || fail "the window did not appear: $(cat "$scratch/err")"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-(( WIDTH * 3 == HEIGHT * 4 )) || fail "the window is ${WIDTH}x${HEIGHT}, not 4:3"
+# The program's own rule: a renderer only where the kernel knows a graphics device.
+exact=1
+compgen -G "/dev/dri/card*" >/dev/null || compgen -G "/dev/dri/renderD*" >/dev/null || [[ -e /dev/nvidiactl ]] &&
+  exact=
 
-record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 1.5s,3.5s --scale "${WIDTH}x${HEIGHT}" --no-progress
-refs=("$scratch"/ref/*.png)
-[[ ${#refs[@]} -eq 2 ]] || fail "the recorder wrote ${#refs[@]} pictures"
-
-# Root-mean-square difference of two pictures, 0 (equal) to 1.
+# Root-mean-square difference of two pictures, 0 (equal) to 1; and how many pixels differ at all.
 # (compare's status says only whether they differ at all.)
 rmse() { { compare -metric RMSE "$1" "$2" null: 2>&1 || true; } | sed -E 's/.*\((.*)\).*/\1/'; }
+pixels_apart() { { compare -metric AE "$1" "$2" null: 2>&1 || true; } | sed -E 's/^([0-9.e+]+).*/\1/'; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 tolerance=0.03
 
-# The tolerance tells the two pictures apart, so a match means the right picture.
-apart=$(rmse "${refs[0]}" "${refs[1]}")
-below "$apart" "$tolerance" && fail "the two stills differ by only $apart"
+# what, then tonvex's arguments, on the display started last.
+window_matches_recorder() {
+  local what=$1
+  shift
+  rm -rf "$scratch/ref"
+  "$tonvex" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null &
+  show_pid=$!
+  local window
+  window=$(wait_for_window) || true
+  [[ -n "$window" ]] || fail "$what: the window did not appear: $(cat "$scratch/err")"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  (( WIDTH * 3 == HEIGHT * 4 )) || fail "$what: the window is ${WIDTH}x${HEIGHT}, not 4:3"
 
-# Screenshots until one matches a still: the window shows each for a second or more. Bounded by the
-# show itself (it ends after its last mark) and by a count.
-matched=
-for _ in $(seq 1 600); do
-  kill -0 "$show_pid" 2>/dev/null || break
-  import -silent -window "$window" "$scratch/shot.png" 2>/dev/null || continue
-  for ref in "${refs[@]}"; do
-    d=$(rmse "$scratch/shot.png" "$ref")
-    if below "$d" "$tolerance"; then matched="$ref ($d)"; break 2; fi
+  # The same show in the recorder: scene 1's two stills (the fixture's marks are 1.92 s apart, so picture 1
+  # stands from about 0.9 s to 1.92 s, picture 2 from about 2.2 s to 3.84 s).
+  record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 1.5s,3.5s --scale "${WIDTH}x${HEIGHT}" \
+    --no-progress
+  local refs=("$scratch"/ref/*.png)
+  [[ ${#refs[@]} -eq 2 ]] || fail "$what: the recorder wrote ${#refs[@]} pictures"
+
+  # The tolerance tells the two pictures apart, so a match means the right picture.
+  local apart
+  apart=$(rmse "${refs[0]}" "${refs[1]}")
+  below "$apart" "$tolerance" && fail "$what: the two stills differ by only $apart"
+
+  # Screenshots until one matches a still: the window shows each for a second or more. Bounded by the
+  # show itself (it ends after its last mark) and by a count. (A still fades in: close is not yet equal.)
+  local matched= d= n= ref
+  for _ in $(seq 1 600); do
+    kill -0 "$show_pid" 2>/dev/null || break
+    import -silent -window "$window" "$scratch/shot.png" 2>/dev/null || continue
+    for ref in "${refs[@]}"; do
+      d=$(rmse "$scratch/shot.png" "$ref")
+      below "$d" "$tolerance" || continue
+      if [[ -z "$exact" ]]; then matched=$ref; break 2; fi
+      n=$(pixels_apart "$scratch/shot.png" "$ref")
+      if [[ "$n" == 0 ]]; then matched=$ref; break 2; fi
+    done
   done
-done
-[[ -n "$matched" ]] || fail "no screenshot matched the recorder's stills (last difference $d)"
-echo "ok: the window matches the recorder's $matched"
+  if [[ -n "$exact" ]]; then
+    [[ -n "$matched" ]] || fail "$what: no screenshot was the recorder's still pixel for pixel (last: $n pixels apart, difference $d)"
+    echo "ok: $what: the window shows the recorder's $matched, pixel for pixel (${WIDTH}x${HEIGHT})"
+  else
+    [[ -n "$matched" ]] || fail "$what: no screenshot matched the recorder's stills (last difference $d)"
+    echo "ok: $what: the window matches the recorder's $matched ($d)"
+  fi
 
-xdotool key --window "$window" Escape
-wait_show
-[[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
-is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
+  xdotool key --window "$window" Escape
+  wait_show
+  [[ $show_status -eq 0 ]] || fail "$what: status $show_status: $(cat "$scratch/err")"
+  is_banner "$scratch/out" || fail "$what: output was: $(cat "$scratch/out")"
+}
+
+start_xvfb
+window_matches_recorder "shared memory" --window 1000x750
+stop_xvfb
+start_xvfb -extension MIT-SHM
+window_matches_recorder "no shared memory"

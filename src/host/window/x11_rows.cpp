@@ -107,7 +107,9 @@ bool X11Rows::open(SDL_Window* window) {
     XFree(formats);
   }
   const Visual* v = attributes.visual;
-  if (bits != 32 || v->c_class != TrueColor || !byte_shift(v->red_mask, layout_.red_shift) ||
+  // True colour, or direct colour through the ramp SDL gives the window's colour map: the same pixels as
+  // SDL's own surface would send.
+  if (bits != 32 || (v->c_class != TrueColor && v->c_class != DirectColor) || !byte_shift(v->red_mask, layout_.red_shift) ||
       !byte_shift(v->green_mask, layout_.green_shift) || !byte_shift(v->blue_mask, layout_.blue_shift))
     return false;
   layout_.fill = 0;  // the fourth byte is not the visual's

@@ -17,7 +17,7 @@ class X11Rows {
  public:
   X11Rows();
   ~X11Rows();
-  // False, and nothing open, where the window is not on X, the visual is not 32-bit true colour, or the
+  // False, and nothing open, where the window is not on X, the visual is not 32-bit true or direct colour, or the
   // server cannot share memory with this program (a server on another machine).
   bool open(SDL_Window* window);
   bool is_open() const;
