@@ -106,7 +106,7 @@ void SharpScaler::resize(ImageSize size) {
   image_row_.assign(ty_.size(), 0);
   image_rows_ = 0;
   // What a target row shows: a copy of one source row, or a blend of two with a weight.
-  auto shows = [](const Tap& v) { return v.a == v.b || v.weight == 0 ? Tap{v.a, -1, 0} : v; };
+  auto shows = [](const Tap& v) { return within_one(v) ? Tap{v.a, -1, 0} : v; };
   for (std::size_t y = 0; y < ty_.size(); ++y) {
     const Tap v = shows(ty_[y]);
     const bool same = y > 0 && [&] {
@@ -125,7 +125,7 @@ void SharpScaler::resize(ImageSize size) {
   for (std::size_t x = 0; x < tx.size(); ++x) {
     columns_.push_back(tx[x].a);
     ++runs_[static_cast<std::size_t>(tx[x].a)];
-    if (tx[x].a == tx[x].b || tx[x].weight == 0) continue;
+    if (within_one(tx[x])) continue;
     blend_x_.push_back(static_cast<int>(x));
     blend_a_.push_back(static_cast<std::uint16_t>(tx[x].a));
     blend_b_.push_back(static_cast<std::uint16_t>(tx[x].b));
@@ -337,19 +337,16 @@ SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayou
   // target: rows there are written, never read back.
   Rows written{size_.height, 0};
   const std::size_t bytes = static_cast<std::size_t>(size_.width) * 4;
-  std::uint8_t* out = target;
-  for (int y = 0; y < size_.height; ++y, out += pitch) {
+  for (int y = 0; y < size_.height; ++y) {
     const Tap& v = ty_[static_cast<std::size_t>(y)];
     if (!changed[static_cast<std::size_t>(v.a)] && !changed[static_cast<std::size_t>(v.b)]) continue;
     written.first = std::min(written.first, y);
     written.end = y + 1;
-    if (distinct) {
-      if (y > 0 && image_row_[static_cast<std::size_t>(y)] == image_row_[static_cast<std::size_t>(y) - 1]) continue;
-      out = target + static_cast<std::size_t>(image_row_[static_cast<std::size_t>(y)]) * pitch;
-    }
+    const int at = distinct ? image_row(y) : y;
+    if (distinct && y > 0 && at == image_row(y - 1)) continue;  // written with the row above
     // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as made.
-    const std::uint32_t* made = v.a == v.b || v.weight == 0 ? row(v.a) : blend_rows(v);
-    put_row(out, reinterpret_cast<const std::uint8_t*>(made), bytes);
+    const std::uint32_t* made = within_one(v) ? row(v.a) : blend_rows(v);
+    put_row(target + static_cast<std::size_t>(at) * pitch, reinterpret_cast<const std::uint8_t*>(made), bytes);
   }
   finish_putting_rows();
   if (written.end == 0) written.first = 0;

@@ -90,6 +90,8 @@ class SharpScaler {
   struct Tap {
     int a, b, weight;
   };
+  // A target pixel that falls within one source pixel (not on a boundary between two).
+  static bool within_one(const Tap& t) { return t.a == t.b || t.weight == 0; }
 
  private:
   // A source row as a target row within it shows it.

@@ -19,6 +19,11 @@ struct X11Rows::X {
   XShmSegmentInfo shm{};
   bool attached = false;
 
+  ~X() {
+    drop_image();
+    if (gc) XFreeGC(display, gc);
+  }
+
   // The image and its shared memory, gone.
   void drop_image() {
     if (attached) XShmDetach(display, &shm);
@@ -82,11 +87,7 @@ bool X11Rows::X::make_image(int width, int rows) {
 
 X11Rows::X11Rows() = default;
 
-X11Rows::~X11Rows() {
-  if (!x_) return;
-  x_->drop_image();
-  XFreeGC(x_->display, x_->gc);
-}
+X11Rows::~X11Rows() = default;
 
 bool X11Rows::is_open() const { return x_ != nullptr; }
 
@@ -117,11 +118,7 @@ bool X11Rows::open(SDL_Window* window) {
   x->depth = static_cast<unsigned>(attributes.depth);
   x->gc = XCreateGC(x->display, x->window, 0, nullptr);
   // One row, to learn whether the server takes shared memory at all.
-  if (!x->make_image(1, 1)) {
-    x->drop_image();
-    XFreeGC(x->display, x->gc);
-    return false;
-  }
+  if (!x->make_image(1, 1)) return false;
   window_ = window;
   x_ = std::move(x);
   return true;
