@@ -15,6 +15,7 @@ void NoSoundOutput::start(Player& player, pc::Nanos start) {
   next_tick_ = start;
   frames_ = 0;
   sank_ = false;
+  if (!sink_) player.mute();
 }
 
 void NoSoundOutput::stop() {

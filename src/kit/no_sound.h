@@ -1,7 +1,8 @@
 // "No Sound": the player is mixed on demand on the show's thread, up to the emulated clock (at every kit
 // call, and when the music stops), and every event is heard exactly when its tick starts. The mixed sound
 // goes to an optional sink (a recorder), and when the music stops the sink gets the stop ramp after the
-// last frame heard.
+// last frame heard. Without a sink nobody hears it: the player's voices are muted, and the ticks, their
+// marks and their timing come as before without the cost of mixing them.
 #pragma once
 
 #include <array>

@@ -65,6 +65,9 @@ class Player {
   };
   // Renders the next tick, which will be heard from time heard on; records its mark, if any.
   Tick play_tick(pc::Nanos heard);
+  // Where nobody hears the sound: every voice is left out of the mix (the ticks come as silence, as
+  // long and with the same marks and positions), which spares nearly all of the mixing. After start.
+  void mute();
 
   int rate() const { return rate_; }
   std::size_t bytes_per_frame() const { return bytes_per_frame_; }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -322,6 +323,38 @@ TEST(WholeShow, JoinsAreShortBlackOrFrozenHolds) {
   EXPECT_LE(black, 12.0);
   // The two joins without a fade: into scene 6 and into scene 7.
   EXPECT_EQ(joins, 2);
+}
+
+// ---- what nobody hears ----
+
+std::vector<std::uint8_t> file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Recorded without a sound file, the music is not mixed at all (nobody hears it); with one, it is. Either
+// way the show sees the same marks at the same moments: the log is the same to the byte.
+TEST(WholeShow, TheLogIsTheSameWhetherTheSoundIsRecordedOrNot) {
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.data_folder = TONVEX_SHOW_DATA;
+  o.progress = false;
+  o.until = 20 * pc::kSecond;
+  o.log = dir.file("silent.jsonl");
+  ASSERT_TRUE(host::capture_show(o).written);
+  o.log = dir.file("heard.jsonl");
+  o.audio = dir.file("heard.wav");
+  ASSERT_TRUE(host::capture_show(o).written);
+  const std::vector<std::uint8_t> silent = file_bytes(dir.file("silent.jsonl"));
+  ASSERT_GT(silent.size(), 0u);
+  EXPECT_TRUE(silent == file_bytes(dir.file("heard.jsonl"))) << "the logs differ";
+  // ... and what was recorded is the music, not the silence of muted voices: 16-bit samples, loud.
+  const std::vector<std::uint8_t> wav = file_bytes(o.audio);
+  ASSERT_GT(wav.size(), 44u + 20u * 44100u * 4u / 2u);
+  int loudest = 0;
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+    loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<std::int16_t>(wav[i] | wav[i + 1] << 8))));
+  EXPECT_GT(loudest, 4096);
 }
 
 }  // namespace
