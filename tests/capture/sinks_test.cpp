@@ -375,6 +375,35 @@ TEST(CaptureLog, BatchedAndReusedHashesAreEachFramesOwnInOrder) {
   }
 }
 
+// The writer holds a few frames for hashing at a time: a run of many more, each its own picture, with
+// lines between, waits for room and still comes out whole and in order.
+TEST(CaptureLog, ManyMoreFramesThanTheWriterHoldsComeOutInOrder) {
+  testing_support::TempDir dir;
+  std::string error;
+  std::vector<std::string> hashes;
+  {
+    host::CaptureLog log;
+    ASSERT_TRUE(log.open(dir.file("l.jsonl"), error)) << error;
+    pc::DisplayedFrame f = test_frame();
+    for (std::int64_t k = 0; k < 100; ++k) {
+      f.number = k;
+      f.vram[static_cast<std::size_t>(k) * 600] ^= 0xA5;
+      hashes.push_back(host::hash_hex(host::fnv1a64(f.vram.data(), pc::kFrameBytes)));
+      log.frame(f, -1);
+      log.mark(static_cast<std::int32_t>(k), 0);
+    }
+    ASSERT_TRUE(log.close(error)) << error;
+  }
+  std::vector<host::LogLine> lines;
+  ASSERT_TRUE(host::read_log(dir.file("l.jsonl"), lines, error)) << error;
+  ASSERT_EQ(lines.size(), 200u);
+  for (std::size_t k = 0; k < 100; ++k) {
+    EXPECT_EQ(lines[2 * k].number("frame"), static_cast<std::int64_t>(k));
+    EXPECT_EQ(lines[2 * k].text("vram"), hashes[k]) << "frame " << k;
+    EXPECT_EQ(lines[2 * k + 1].number("value"), static_cast<std::int64_t>(k));
+  }
+}
+
 TEST(CaptureLog, HashIsFnv1a) {
   // Published FNV-1a 64 test vectors, so that other tools can check a log.
   EXPECT_EQ(host::fnv1a64(nullptr, 0), 0xcbf29ce484222325ull);

@@ -185,46 +185,7 @@ bool read_log(const std::string& path, std::vector<LogLine>& lines, std::string&
   return true;
 }
 
-CaptureLog::~CaptureLog() {
-  if (!f_) return;
-  flush();
-  std::fclose(f_);
-}
-
-bool CaptureLog::open(const std::string& path, std::string& error) {
-  path_ = path;
-  f_ = std::fopen(path.c_str(), "wb");
-  if (!f_) error = path + ": " + std::strerror(errno);
-  return f_ != nullptr;
-}
-
-void CaptureLog::write(std::string text) {
-  if (waiting_.empty()) std::fputs(text.c_str(), f_);
-  else waiting_.push_back({std::move(text), -1, {}});
-}
-
-void CaptureLog::flush() {
-  if (job_count_ > 0) {
-    std::uint64_t hashes[kBatch];
-    if (job_count_ == kBatch) {
-      const std::uint8_t* const blocks[kBatch] = {jobs_[0].data(), jobs_[1].data(), jobs_[2].data(), jobs_[3].data()};
-      fnv1a64_four(blocks, pc::kFrameBytes, hashes);
-    } else {
-      for (int j = 0; j < job_count_; ++j) hashes[j] = fnv1a64(jobs_[static_cast<std::size_t>(j)].data(), pc::kFrameBytes);
-    }
-    for (Line& line : waiting_) {
-      std::fputs(line.head.c_str(), f_);
-      if (line.job >= 0) {
-        std::fputs(hash_hex(hashes[line.job]).c_str(), f_);
-        std::fputs(line.tail.c_str(), f_);
-      }
-    }
-    if (last_vram_job_ >= 0) last_vram_hash_ = hash_hex(hashes[last_vram_job_]);
-  }
-  waiting_.clear();
-  job_count_ = 0;
-  last_vram_job_ = -1;
-}
+bool CaptureLog::open(const std::string& path, std::string& error) { return writer_.open(path, error); }
 
 std::string CaptureLog::dac_hash(const pc::DisplayedFrame& frame) {
   if (!have_last_ || frame.dac != last_dac_) {
@@ -240,42 +201,28 @@ void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
                 static_cast<long long>(frame.number), static_cast<long long>(frame.time),
                 mode_name(frame.mode).c_str(), static_cast<int>(sync));
   const std::string tail = "\",\"dac\":\"" + dac_hash(frame) + "\"}\n";
-  const bool unchanged = have_last_ && frame.vram == last_vram_;
+  // About half of the show's frames repeat the one before: their line takes its hash again.
+  const bool repeat = writer_.same_as_last(frame.vram.data());
   have_last_ = true;
-  if (unchanged && last_vram_job_ < 0) return write(head + last_vram_hash_ + tail);
-  if (!unchanged) {
-    last_vram_ = frame.vram;
-    last_vram_job_ = job_count_++;
-    jobs_[static_cast<std::size_t>(last_vram_job_)] = frame.vram;
-  }
-  waiting_.push_back({head, last_vram_job_, tail});
-  if (job_count_ == kBatch) flush();
+  writer_.frame_line(head, repeat ? nullptr : frame.vram.data(), tail);
 }
 
-void CaptureLog::event(const std::string& text, pc::Nanos t) { write(event_json(text, t) + "\n"); }
+void CaptureLog::event(const std::string& text, pc::Nanos t) { writer_.line(event_json(text, t) + "\n"); }
 
 void CaptureLog::mark(std::int32_t value, pc::Nanos heard) {
   char line[96];
   std::snprintf(line, sizeof line, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n", static_cast<int>(value),
                 static_cast<long long>(heard));
-  write(line);
+  writer_.line(line);
 }
 
 void CaptureLog::mode(std::uint8_t mode, pc::Nanos t) {
   char line[96];
   std::snprintf(line, sizeof line, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n", mode_name(mode).c_str(),
                 static_cast<long long>(t));
-  write(line);
+  writer_.line(line);
 }
 
-bool CaptureLog::close(std::string& error) {
-  if (!f_) return true;
-  flush();
-  bool ok = !std::ferror(f_);
-  if (std::fclose(f_) != 0) ok = false;
-  f_ = nullptr;
-  if (!ok) error = path_ + ": " + std::strerror(errno);
-  return ok;
-}
+bool CaptureLog::close(std::string& error) { return writer_.close(error); }
 
 }  // namespace host

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/log_writer.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -33,7 +34,6 @@ std::string mode_name(std::uint8_t mode);
 class CaptureLog {
  public:
   CaptureLog() = default;
-  ~CaptureLog();
   CaptureLog(const CaptureLog&) = delete;
   CaptureLog& operator=(const CaptureLog&) = delete;
 
@@ -46,29 +46,10 @@ class CaptureLog {
   bool close(std::string& error);
 
  private:
-  // A frame's line waits for its video-memory hash until four frames that differ from the frame before
-  // them are held, then their four hashes are taken together; lines that come meanwhile wait behind it,
-  // so the file's order is the order of the calls. A frame whose video memory is that of the frame before
-  // it reuses that frame's hash (about half of the show's frames), and so does an unchanged DAC.
-  static constexpr int kBatch = 4;
-  struct Line {
-    std::string head;      // the whole line, or the part before the video-memory hash
-    int job = -1;          // the batch slot whose hash goes after head, or -1
-    std::string tail;      // the rest, from the DAC hash on
-  };
-  void write(std::string text);
-  void flush();
   std::string dac_hash(const pc::DisplayedFrame& frame);
 
-  std::FILE* f_ = nullptr;
-  std::string path_;
-  std::vector<Line> waiting_;
-  std::vector<std::array<std::uint8_t, pc::kFrameBytes>> jobs_ = std::vector<std::array<std::uint8_t, pc::kFrameBytes>>(kBatch);
-  int job_count_ = 0;
+  LogWriter writer_;
   bool have_last_ = false;
-  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
-  int last_vram_job_ = -1;          // the last frame's slot while its hash waits
-  std::string last_vram_hash_;      // the last frame's hash once taken
   std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
   std::string last_dac_hash_;
 };

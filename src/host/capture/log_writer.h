@@ -1,0 +1,68 @@
+// The recorder log's file, written by a thread of its own so that hashing video memory costs the show's
+// thread nothing but a copy. The show's thread hands over each line as it comes; a frame's line comes as
+// the text before and after its video-memory hash, with a copy of that memory when it differs from the
+// frame before. The writer takes the FNV-1a hashes of four such frames together (four chains side by side
+// keep the multiplier busy) and writes every line in the order it was handed over.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace host {
+
+class LogWriter {
+ public:
+  LogWriter() = default;
+  ~LogWriter();  // closes
+  LogWriter(const LogWriter&) = delete;
+  LogWriter& operator=(const LogWriter&) = delete;
+
+  bool open(const std::string& path, std::string& error);
+  void line(std::string text);
+  // A frame's line: head, the 16 hex digits of the hash of vram, tail. vram is copied; null: the video
+  // memory is that of the last frame handed over, whose hash is written again.
+  void frame_line(std::string head, const std::uint8_t* vram, std::string tail);
+  // Whether vram is the video memory of the last frame handed over with its own (false before the first).
+  bool same_as_last(const std::uint8_t* vram) const;
+  // Writes what is still held and closes the file; false (with error) if anything could not be written.
+  bool close(std::string& error);
+
+ private:
+  static constexpr int kBatch = 4;
+  static constexpr int kSlots = 16;  // frames held for hashing: the show's thread waits when all are
+  using Frame = std::array<std::uint8_t, pc::kFrameBytes>;
+  struct Item {
+    std::string head;
+    std::string tail;
+    enum Kind { text, hashed, repeated } kind = text;
+    int slot = -1;  // hashed: the copy of its video memory
+  };
+  void push(Item item);
+  void run();
+
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  std::unique_ptr<Frame[]> slots_;
+  int last_slot_ = -1;  // the show's thread's: the last frame handed over with its memory
+  int write_errno_ = 0;  // the writer's: why a write failed first
+
+  std::mutex mutex_;
+  std::condition_variable work_, freed_;
+  std::deque<Item> queue_;
+  std::vector<int> free_;
+  int hashes_waiting_ = 0;  // hashed items in queue_
+  bool closing_ = false;
+  std::thread thread_;
+};
+
+}  // namespace host
