@@ -25,7 +25,7 @@ $(BUILD)/release/build.ninja: | deps
 
 # Only what `make run` runs: the show, the recorder and the data generator.
 build: deps $(BUILD)/release/build.ninja
-	@cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture tonvex-assets
+	@scripts/build-quietly cmake --build --preset release -j $(JOBS) --target tonvex tonvex-capture tonvex-assets
 	@ln -sf release/tonvex $(BUILD)/tonvex
 	@ln -sf release/tonvex-capture $(BUILD)/tonvex-capture
 

@@ -64,11 +64,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const std::
   optind = 0;  // a fresh scan (glibc): the parser may run more than once in a process
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int code = getopt_long(argc, argv.data(), "+:hV", longs.data(), nullptr);
+    const int code = getopt_long(argc, argv.data(), "+:hVv", longs.data(), nullptr);
     if (code == -1) break;
     if (code == 'h') {
       help = true;
-    } else if (code == 'V') {
+    } else if (code == 'V' || code == 'v') {
       version = true;
     } else if (code >= kFirstCode) {
       const CommandOption& o = table[static_cast<std::size_t>(code - kFirstCode)];
@@ -91,8 +91,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args, const std::
         mistake(std::string("unknown option -") + static_cast<char>(optopt));
     }
   }
-  // "+" above: the scan stops at the first word that is not an option; none is expected.
-  if (optind < argc) mistake("unexpected argument \"" + std::string(argv[static_cast<std::size_t>(optind)]) + "\"");
+  // "+" above: the scan stops at the first word that is not an option; none is expected, not even after
+  // --help ("--help sound" is not a help on sound: it is said, not ignored).
+  if (optind < argc) {
+    mistake("unexpected argument \"" + std::string(argv[static_cast<std::size_t>(optind)]) + "\"");
+    return line;
+  }
   if (help) return {CommandLine::help, {}};
   if (version) return {CommandLine::version, {}};
   return line;

@@ -28,8 +28,9 @@ struct CommandLine {
   std::string error;  // for a mistake: names the option or the argument
 };
 
-// Parses the arguments (without the program's name) against the table. --help (-h) and --version (-V)
-// are every program's own and come before any mistake elsewhere on the line.
+// Parses the arguments (without the program's name) against the table. --help (-h) and --version (-V,
+// -v) are every program's own and come before any mistake in the options; a word that is no option is a
+// mistake even beside them.
 CommandLine parse_command_line(const std::vector<std::string>& args, const std::vector<CommandOption>& table);
 
 struct CommandHelp {

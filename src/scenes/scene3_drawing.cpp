@@ -23,7 +23,6 @@ const TexturePoint square_uv[kSquarePoints] = {{0, 0}, {255, 255}, {0, 255}, {0,
 namespace {
 
 constexpr int kChunk = 16;  // pixels
-constexpr int kChunks = gfx::kFrameBytes / kChunk;
 static_assert(gfx::kFrameBytes % kChunk == 0);
 
 // Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back. The
@@ -45,6 +44,8 @@ void draw_tunnel_portable(const std::uint8_t* scrolled) {
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
+constexpr int kChunks = gfx::kFrameBytes / kChunk;
+
 // Neighbouring pixels mostly look at nearby texels: the 16 map entries of a chunk fall into 4.5 runs of
 // 16 offsets on average (a window each), so one 16-byte load and one byte shuffle fetch every texel of a
 // window at once, where a texel at a time took a load, a shift and an or (a gather was slower still). The

@@ -10,7 +10,12 @@ std::string data_file_problem(const std::string& folder) {
     const pc::Runtime::FileFacts facts = pc::Runtime::look_at(pc::Runtime::path_in(folder, file.name));
     const std::string named = std::string(file.name) + ": ";
     if (facts.failure.fault != pc::Runtime::OpenFault::none) return named + facts.failure.reason;
-    const std::string sizes = " " + std::to_string(facts.size) + " of " + std::to_string(file.bytes) + " bytes";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about " " + std::string at -O2.
+    std::string sizes = " ";
+    sizes += std::to_string(facts.size);
+    sizes += " of ";
+    sizes += std::to_string(file.bytes);
+    sizes += " bytes";
     if (facts.size < file.bytes) return named + "too short:" + sizes;
     if (facts.size > file.bytes) return named + "too long:" + sizes;
   }

@@ -116,7 +116,7 @@ ProgramRun run_recorder(const std::string& folder, bool as_nobody) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     dup2(o, STDOUT_FILENO);
     dup2(e, STDERR_FILENO);
-    execl(program.c_str(), program.c_str(), "--no-progress", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--no-progress", "--log", "/dev/null", static_cast<char*>(nullptr));
     _exit(as_nobody ? 126 : 127);  // as nobody, the program itself may be out of reach
   }
   ProgramRun run;

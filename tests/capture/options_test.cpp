@@ -106,7 +106,7 @@ TEST(CaptureArguments, FillTheOptions) {
 
 TEST(CaptureArguments, DefaultsAreTheShowsOwn) {
   CaptureOptions o;
-  ASSERT_EQ(host::parse_capture_args({}, o).outcome, host::CommandLine::run);
+  ASSERT_EQ(host::parse_capture_args({"--log", "show.log"}, o).outcome, host::CommandLine::run);
   EXPECT_EQ(o.until, 15 * 60 * kSecond);
   EXPECT_EQ(o.sound.rate, 44100);
   EXPECT_TRUE(o.sound.sixteen_bit);
@@ -136,6 +136,8 @@ TEST(CaptureArguments, RefuseMistakesWithAMessageNamingThem) {
       {{"--bogus=1"}, "unknown option --bogus"},
       {{"--no-progress=yes"}, "--no-progress takes no value"},
       {{"--data", "d", "extra"}, "unexpected argument \"extra\""},
+      {{}, "nothing to write"},
+      {{"--data", "d", "--no-progress", "--esc-at", "1s"}, "--video FILE, --audio FILE.wav, --log FILE or --png DIR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);

@@ -31,9 +31,13 @@ version=$("$tonvex" --version)
 
 for program in "$tonvex" "$capture"; do
   name=$(basename "$program")
+  output=()  # what the recorder is to write, so that it goes on to look for the data
+  [[ $name == tonvex-capture ]] && output=(--log "$scratch/x.log")
   check "$scratch/data" 0 "usage: $name [options]" "" "$program" --help
   check "$scratch/data" 0 "usage: $name [options]" "" "$program" -h
   check "$scratch/data" 0 "$name ${version#tonvex }" "" "$program" --version
+  check "$scratch/data" 0 "$name ${version#tonvex }" "" "$program" -v
+  check "$scratch/data" 2 "" "$name: unexpected argument \"extra\" (try $name --help)" "$program" --help extra
   check "$scratch/data" 2 "" "$name: unknown option --bogus (try $name --help)" "$program" --bogus
   check "$scratch/data" 2 "" "$name: --data needs a value (try $name --help)" "$program" --data
   check "$scratch/data" 2 "" "$name: --rate: the rate must be 8000 to 48000: \"5\" (try $name --help)" \
@@ -42,7 +46,7 @@ for program in "$tonvex" "$capture"; do
   check "$scratch/empty" 1 "" "$name: /nonexistent/tonvex.001: No such file or directory
 $name: \`make\` makes the show's data in build/data of the source tree; an install keeps it in $(
     "$program" --help | sed -n '/installed data folder:/{n;s/^ *//;p}'); --data DIR names another folder" \
-    "$program" --data /nonexistent
+    "$program" --data /nonexistent "${output[@]}"
 done
 
 # The installed folder, as the help names it: when it holds no data, a folder without any is named too.
@@ -52,12 +56,17 @@ if [[ ! -e "$installed/tonvex.001" ]]; then
   check "$scratch/empty" 1 "" "tonvex-capture: $installed/tonvex.001: No such file or directory
 tonvex-capture: the current folder ($scratch/empty) holds no show data either
 tonvex-capture: \`make\` makes the show's data in build/data of the source tree; an install keeps it in $installed; --data DIR names another folder" \
-    "$capture" --no-progress
+    "$capture" --no-progress --log "$scratch/x.log"
 fi
 
 # The data in the current folder, and named from elsewhere.
-check "$scratch/data" 0 "Zarvonic Production 1996" "" "$capture" --esc-at 1s --no-progress
-check "$scratch/empty" 0 "Zarvonic Production 1996" "" "$capture" --data "$scratch/data" --esc-at 1s --no-progress
+check "$scratch/data" 0 "Zarvonic Production 1996" "" "$capture" --esc-at 1s --no-progress --log "$scratch/x.log"
+check "$scratch/empty" 0 "Zarvonic Production 1996" "" "$capture" --data "$scratch/data" --esc-at 1s --no-progress \
+  --audio "$scratch/x.wav"
+
+# A recording of nothing is refused before the show runs.
+check "$scratch/data" 2 "" "tonvex-capture: nothing to write: name --video FILE, --audio FILE.wav, --log FILE or --png DIR (try tonvex-capture --help)" \
+  "$capture" --esc-at 1s
 
 # The sound devices: SDL's dummy driver has its default; a driver SDL lacks has none, and "none" is left.
 SDL_AUDIODRIVER=dummy check "$scratch/empty" 0 "default" "" "$tonvex" --list-sound

@@ -74,3 +74,9 @@ for library in libsdl2-2.0-0 libxmp4 libpng16-16 libncursesw6; do
   [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
 done
 echo "ok: the package holds the same files under /usr and depends on $depends"
+
+# Uninstalling the staged install takes away every file and every folder the install made.
+"$(dirname "$0")/../../scripts/uninstall" "$build" "$stage" >"$scratch/uninstall.log" || fail "uninstall failed"
+left=$(find "$stage" -mindepth 1)
+[[ -z "$left" ]] || fail "uninstall left: $left"
+echo "ok: $(cat "$scratch/uninstall.log")"

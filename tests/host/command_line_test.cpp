@@ -74,7 +74,7 @@ TEST(CommandLine, MistakesAreNamedInOneLine) {
   }
 }
 
-TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
+TEST(CommandLine, HelpAndVersionWinOverOptionMistakes) {
   const struct {
     std::vector<std::string> args;
     CommandLine::Outcome outcome;
@@ -83,6 +83,9 @@ TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
       {{"--he"}, CommandLine::help},         {{"--version"}, CommandLine::version},
       {{"-V"}, CommandLine::version},        {{"--bogus", "--help"}, CommandLine::help},
       {{"--size", "x", "--version"}, CommandLine::version},
+      {{"-v"}, CommandLine::version},
+      {{"--help", "extra"}, CommandLine::mistake},  // a stray word is said even beside --help
+      {{"-V", "extra"}, CommandLine::mistake},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

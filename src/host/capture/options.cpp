@@ -233,6 +233,9 @@ CommandLine parse_capture_args(const std::vector<std::string>& args, CaptureOpti
   const bool want_frames = !options.png_folder.empty() || !options.dump_folder.empty();
   if (want_frames && !have_frames) return {CommandLine::mistake, "--png and --dump need --frames"};
   if (have_frames && !want_frames) return {CommandLine::mistake, "--frames needs --png or --dump"};
+  // A run that writes nothing would look like a recording that worked.
+  if (!want_frames && options.video.empty() && options.audio.empty() && options.log.empty())
+    return {CommandLine::mistake, "nothing to write: name --video FILE, --audio FILE.wav, --log FILE or --png DIR"};
   return line;
 }
 
