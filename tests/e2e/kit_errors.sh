@@ -40,19 +40,3 @@ expect_kit_error "version 0x0103" "MIDAS Error: Invalid module file"
 head -c 400 "$scratch/good.xm" >tonvex.xm
 expect_kit_error "truncated module" ""
 
-# ALSA where there is no sound card (as on a build machine): the device asked for cannot open, and the
-# kit's line is all that is said; the ALSA library's own lines ("ALSA lib pcm.c: ...") stay off the
-# terminal.
-if compgen -G "/dev/snd/pcmC*p" >/dev/null; then
-  echo "skip: this machine has a sound card, so ALSA's default device opens"
-else
-  cp "$scratch/good.xm" tonvex.xm
-  set +e
-  SDL_AUDIODRIVER=alsa "$tonvex" --sound default >"$scratch/out" 2>"$scratch/err" </dev/null
-  status=$?
-  set -e
-  [[ $status -eq 255 ]] || fail "ALSA without a card: status $status: $(cat "$scratch/err")"
-  [[ "$(cat "$scratch/err")" == "MIDAS Error: Unable to open sound device: ALSA: "* &&
-     $(wc -l <"$scratch/err") -eq 1 ]] || fail "ALSA without a card: the error stream was: $(cat "$scratch/err")"
-  echo "ok: ALSA without a card: the kit's line alone"
-fi

@@ -2,7 +2,8 @@
 # The setup menu of the real program in a real terminal (tmux), on SDL's disk driver: the questions and the
 # sound card list appear ("No Sound" alone where there is no device, and Enter plays); Esc starts the show;
 # Ctrl-C ends with status 130, the terminal as it was and nothing started; a SIGTERM or SIGINT ends it in
-# order with the banner, status 3; a chosen device that cannot be opened is the kit's error, status 255;
+# order with the banner, status 3; a chosen or named device that cannot be opened is the kit's error,
+# status 255, while --sound default that cannot be opened plays silently with a line saying so;
 # with standard input not a terminal, or the menu's answers on the command line, there is no menu.
 # Arguments: the tonvex binary, the fixture-data tool.
 tonvex=$1 fixture_data=$2
@@ -119,9 +120,16 @@ kill -INT "$(cat "$scratch/pid")"
 expect_status 0
 tmux_end
 run_in_pane "$scratch/missing/g.raw" "--sound default"
+[[ -n "$(wait_for_window)" ]] || fail "--sound default that cannot open: no window: $(cat "$scratch/err")"
+kill -INT "$(cat "$scratch/pid")"
+expect_status 0
+[[ "$(cat "$scratch/err")" == "tonvex: no sound device (Couldn't open $scratch/missing/g.raw), playing silently" ]] ||
+  fail "--sound default that cannot open: $(cat "$scratch/err")"
+tmux_end
+run_in_pane "$scratch/missing/g.raw" "--sound \"System audio output device\""
 expect_status 255
 [[ "$(cat "$scratch/err")" == *"MIDAS Error: Unable to open sound device: Couldn't open $scratch/missing/g.raw" ]] ||
-  fail "--sound default that cannot open: $(cat "$scratch/err")"
+  fail "a named device that cannot open: $(cat "$scratch/err")"
 tmux_end
 run_in_pane "$scratch/h.raw" "--sound none"
 [[ -n "$(wait_for_window)" ]] || fail "--sound none: no window: $(cat "$scratch/err")"

@@ -99,14 +99,16 @@ TEST(WindowMenuAnswers, ReachTheKitAsTheMenusWould) {
   } cases[] = {
       {{}, two, true, std::nullopt, true},
       {{"--data", "d"}, two, true, std::nullopt, true},
-      {{"--sound", "none"}, two, false, -1, false},
-      {{"--sound", "default"}, two, false, 0, false},
+      {{"--sound", "none"}, two, false, -1, true},
+      // The default, asked for or not, falls back to silence when it cannot open, listed or not.
+      {{"--sound", "default"}, two, false, 0, true},
+      {{"--sound", "default"}, {}, false, 0, true},
+      // A device named must open, even when it is the system's default.
       {{"--sound", "USB Audio"}, two, false, 1, false},
       {{"--sound", "System audio output device"}, two, false, 0, false},
-      // The default asked for where SDL lists nothing: opening it is then the kit's error, not silence.
-      {{"--sound", "default"}, {}, false, 0, false},
       // A format alone: no menu, and the default device as without a terminal.
-      {{"--rate", "8000"}, two, false, std::nullopt, true},
+      {{"--rate", "8000"}, two, false, 0, true},
+      {{"--rate", "8000"}, {}, false, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " on " + std::to_string(c.devices.size()) + " devices");
@@ -134,6 +136,22 @@ TEST(WindowMenuAnswers, ADeviceThatIsNotThereIsAMistake) {
   std::string error;
   EXPECT_FALSE(host::answer_menu_from_options(o, config, error));
   EXPECT_EQ(error, "no sound device \"Speakers\" (tonvex --list-sound lists them)");
+}
+
+// Started without a terminal (from the desktop's menu) and without options: the default device, tried
+// even where SDL lists none, and silence with a line when it cannot open, as with --sound default.
+TEST(WindowMenuAnswers, WithoutATerminalTheDefaultIsTriedAsSoundDefaultIs) {
+  for (const std::vector<std::string>& devices : {std::vector<std::string>{}, std::vector<std::string>{"Built-in"}}) {
+    SCOPED_TRACE(devices.size());
+    WindowOptions o;
+    ASSERT_EQ(host::parse_window_args({}, o).outcome, CommandLine::run);
+    kit::Config config;
+    config.devices = devices;
+    std::string error;
+    ASSERT_TRUE(host::answer_menu_from_options(o, config, error)) << error;
+    EXPECT_EQ(config.chosen_device, 0);
+    EXPECT_TRUE(config.fallback_to_silence);
+  }
 }
 
 TEST(WindowSoundList, NamesWhatSoundTakes) {

@@ -68,23 +68,26 @@ CommandLine parse_window_args(const std::vector<std::string>& args, WindowOption
 }
 
 bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error) {
-  if (!options.menu_answered) return true;
-  config.menu_screen = nullptr;
-  config.defaults = options.sound_format;
-  if (options.sound.empty()) return true;  // the format alone: the default device, as without the menu
-  if (options.sound == "none") {
-    config.chosen_device = -1;
-  } else if (options.sound == "default") {
-    config.chosen_device = 0;
-  } else {
-    const auto found = std::find(config.devices.begin(), config.devices.end(), options.sound);
-    if (found == config.devices.end()) {
-      error = "no sound device \"" + options.sound + "\" (tonvex --list-sound lists them)";
-      return false;
+  if (options.menu_answered) {
+    config.menu_screen = nullptr;
+    config.defaults = options.sound_format;
+    if (options.sound == "none") {
+      config.chosen_device = -1;
+    } else if (!options.sound.empty() && options.sound != "default") {
+      // A device named by the user must open, as one chosen in the menu.
+      const auto found = std::find(config.devices.begin(), config.devices.end(), options.sound);
+      if (found == config.devices.end()) {
+        error = "no sound device \"" + options.sound + "\" (tonvex --list-sound lists them)";
+        return false;
+      }
+      config.chosen_device = static_cast<int>(found - config.devices.begin());
+      config.fallback_to_silence = false;
     }
-    config.chosen_device = static_cast<int>(found - config.devices.begin());
   }
-  config.fallback_to_silence = false;
+  // Without the menu ("default", a format alone, or no terminal) the system's default device is tried even
+  // where none is listed: one that cannot open is silence with one line saying so, the same for every way
+  // of starting.
+  if (!config.menu_screen && !config.chosen_device) config.chosen_device = 0;
   return true;
 }
 

@@ -27,7 +27,8 @@ extern const CommandHelp kWindowHelp;
 
 // Puts the command line's answers to the setup menu into the kit's configuration: no menu, the format,
 // and the named device, found in config.devices (a device named on the command line must open, as one
-// chosen in the menu). False, with the reason, when no device has that name.
+// chosen in the menu). False, with the reason, when no device has that name. Without a menu, the
+// system's default is the device, and one that cannot open means silence with a line saying so.
 bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error);
 
 // The --sound values the devices allow, one a line: "default" (when there is a device), each device by
