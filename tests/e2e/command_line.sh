@@ -64,6 +64,17 @@ check "$scratch/data" 0 "Zarvonic Production 1996" "" "$capture" --esc-at 1s --n
 check "$scratch/empty" 0 "Zarvonic Production 1996" "" "$capture" --data "$scratch/data" --esc-at 1s --no-progress \
   --audio "$scratch/x.wav"
 
+# The settings file: a mistake in it is one line naming the file, the line and the key, before anything
+# starts; --config names another file, which must be there.
+mkdir -p "$XDG_CONFIG_HOME/tonvex"
+printf 'sound = none\nwindow = big\n' >"$XDG_CONFIG_HOME/tonvex/tonvex.conf"
+check "$scratch/data" 2 "" "tonvex: $XDG_CONFIG_HOME/tonvex/tonvex.conf:2: window: not a size WxH: \"big\" (try tonvex --help)" "$tonvex"
+check "$scratch/data" 2 "" "tonvex: $scratch/none.conf: No such file or directory (try tonvex --help)" \
+  "$tonvex" --config "$scratch/none.conf"
+printf 'list-sound\n' >"$scratch/list.conf"
+SDL_AUDIODRIVER=dummy check "$scratch/data" 0 "default" "" "$tonvex" --config "$scratch/list.conf"
+rm "$XDG_CONFIG_HOME/tonvex/tonvex.conf"
+
 # A recording of nothing is refused before the show runs.
 check "$scratch/data" 2 "" "tonvex-capture: nothing to write: name --video FILE, --audio FILE.wav, --log FILE or --png DIR (try tonvex-capture --help)" \
   "$capture" --esc-at 1s

@@ -16,6 +16,8 @@ fail() {
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 scratch=$(mktemp -d)
+# The user's own settings file (~/.config/tonvex/tonvex.conf) never reaches a test: each has none.
+export XDG_CONFIG_HOME="$scratch/config"
 xvfb_pid=
 cleanup() {
   [[ -n "${show_pid:-}" ]] && kill -9 "$show_pid" 2>/dev/null || true

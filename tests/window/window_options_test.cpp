@@ -2,12 +2,16 @@
 // kit receives them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "host/window/scancodes.h"
 #include "host/window/window_options.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
 
 namespace {
 
@@ -85,6 +89,56 @@ TEST(WindowArguments, TheHelpSaysOptionsKeysAndFiles) {
   for (const auto& option : table) EXPECT_NE(help.find(std::string("--") + option.name), std::string::npos) << option.name;
   for (const char* text : {"Keys:", "Esc", "Alt+Enter", "F12", "Files:", "Pictures/Tonvex", "--version"})
     EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+// A start's options from the user's settings file and the command line: the file only when it is
+// there, the command line over it, and a mistake in it named with its file and line.
+TEST(WindowSettingsFile, IsReadWhenThereAndTheCommandLineComesOverIt) {
+  testing_support::TempDir dir;
+  const std::string mine = dir.file("tonvex/tonvex.conf"), other = dir.file("other.conf");
+  auto write = [](const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+  };
+  auto getenv = [&dir](const char* name) -> const char* {
+    return std::string(name) == "XDG_CONFIG_HOME" ? dir.path().c_str() : nullptr;
+  };
+  write(other, "window = 640x480\n");
+  const struct {
+    const char* file;  // the user's own; null: none
+    std::vector<std::string> args;
+    CommandLine::Outcome outcome;
+    std::string sound, error;
+    int rate;
+    host::ImageSize window;
+  } cases[] = {
+      {nullptr, {}, CommandLine::run, "", "", 44100, {960, 720}},
+      {"# nothing yet\n", {}, CommandLine::run, "", "", 44100, {960, 720}},
+      {"sound = default\nrate = 22050\nfullscreen\n", {}, CommandLine::run, "default", "", 22050, {960, 720}},
+      {"sound = default\nrate = 22050\n", {"--rate", "8000"}, CommandLine::run, "default", "", 8000, {960, 720}},
+      {"rate = 22050\n", {"--config", other}, CommandLine::run, "", "", 44100, {640, 480}},
+      {nullptr, {"--config", dir.file("none.conf")}, CommandLine::mistake, "",
+       dir.file("none.conf") + ": No such file or directory", 44100, {960, 720}},
+      {"sound = default\nrate = 5\n", {}, CommandLine::mistake, "",
+       mine + ":2: rate: the rate must be 8000 to 48000: \"5\"", 44100, {960, 720}},
+      {"volume = 11\n", {}, CommandLine::mistake, "", mine + ":1: unknown key \"volume\"", 44100, {960, 720}},
+      {"volume = 11\n", {"--help"}, CommandLine::help, "", "", 44100, {960, 720}},  // the file is not read
+      {"volume = 11\n", {"--bogus"}, CommandLine::mistake, "", "unknown option --bogus", 44100, {960, 720}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " " + testing::PrintToString(c.args));
+    std::filesystem::remove(mine);
+    if (c.file) write(mine, c.file);
+    WindowOptions o;
+    const CommandLine line = host::read_window_options(c.args, o, getenv);
+    EXPECT_EQ(line.outcome, c.outcome);
+    EXPECT_EQ(line.error, c.error);
+    if (c.outcome != CommandLine::run) continue;
+    EXPECT_EQ(o.sound, c.sound);
+    EXPECT_EQ(o.menu_answered, !c.sound.empty() || c.rate != 44100);
+    EXPECT_EQ(o.sound_format.rate, c.rate);
+    EXPECT_EQ(o.window_size, c.window);
+  }
 }
 
 // The kit's configuration after the command line's answers, on a host with two devices or none.

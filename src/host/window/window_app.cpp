@@ -240,7 +240,7 @@ int window_main(int argc, char** argv) {
   // Before anything else: a signal from the first instant on is a way out, never the default action.
   install_way_out_signals();
   WindowOptions options;
-  const CommandLine line = parse_window_args(std::vector<std::string>(argv + 1, argv + argc), options);
+  const CommandLine line = read_window_options(std::vector<std::string>(argv + 1, argv + argc), options, std::getenv);
   if (line.outcome != CommandLine::run) return answer_command_line(line, kWindowHelp, window_option_table(options));
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options.list_sound) return list_sound_devices();

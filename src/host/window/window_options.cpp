@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/config_file.h"
+
 namespace host {
 
 std::vector<CommandOption> window_option_table(WindowOptions& o) {
@@ -39,6 +41,12 @@ std::vector<CommandOption> window_option_table(WindowOptions& o) {
                      o.list_sound = true;
                      return std::string();
                    }});
+  table.push_back({kConfigOption, "FILE", "the settings file to read in place of yours (see Files below)",
+                   [&o](const std::string& v) -> std::string {
+                     if (v.empty()) return "not a file";
+                     o.config_file = v;
+                     return {};
+                   }});
   return table;
 }
 
@@ -61,10 +69,38 @@ const CommandHelp kWindowHelp = {
     "    @DATADIR@\n"
     "  In the source tree, `make` makes it in build/data.\n"
     "  Screenshots go to $XDG_PICTURES_DIR/Tonvex (else ~/Pictures/Tonvex).\n"
-    "  Nothing is read or written otherwise: no configuration, the setup menu at every start.\n"};
+    "  Settings are read from $XDG_CONFIG_HOME/tonvex/tonvex.conf (else ~/.config/tonvex/tonvex.conf), or\n"
+    "  --config FILE, when it is there: lines \"key = value\" with the long options' names as keys (an\n"
+    "  option without a value: \"fullscreen = yes\"; # begins a comment line), the command line over them;\n"
+    "  \"sound = default\" there skips the setup menu as --sound does. Nothing else is read or written.\n"};
 
 CommandLine parse_window_args(const std::vector<std::string>& args, WindowOptions& options) {
   return parse_command_line(args, window_option_table(options));
+}
+
+CommandLine read_window_options(const std::vector<std::string>& args, WindowOptions& options,
+                                const std::function<const char*(const char*)>& getenv) {
+  // The command line alone first: --help, --version and its mistakes come before any file, and it
+  // names the file.
+  WindowOptions given;
+  const CommandLine line = parse_window_args(args, given);
+  if (line.outcome != CommandLine::run) return line;
+  const bool named = !given.config_file.empty();
+  const std::string path = named ? given.config_file : user_config_path("tonvex", getenv);
+  std::string error;
+  const std::optional<std::string> text = path.empty() ? std::nullopt : read_config_file(path, error);
+  if (!error.empty()) return {CommandLine::mistake, error};
+  if (!text) {
+    if (named) return {CommandLine::mistake, path + ": No such file or directory"};
+    options = given;
+    return line;
+  }
+  WindowOptions merged;
+  if (std::string why = apply_config_text(*text, path, window_option_table(merged)); !why.empty())
+    return {CommandLine::mistake, why};
+  const CommandLine over = parse_window_args(args, merged);
+  options = merged;
+  return over;
 }
 
 bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error) {

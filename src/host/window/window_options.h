@@ -2,6 +2,7 @@
 // menu's answers (which then skip the menu).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,15 @@ struct WindowOptions {
   kit::Settings sound_format;  // the rate, sample size and channels
   bool menu_answered = false;  // --sound or a format option was given: no setup menu
   bool list_sound = false;
+  std::string config_file;  // --config: read in place of the user's own file
 };
 
 CommandLine parse_window_args(const std::vector<std::string>& args, WindowOptions& options);
+// The options of a start: the user's configuration file (--config FILE, else user_config_path's, read
+// only when it is there), then the command line over it. A mistake in the file names it, its line and
+// the key. getenv is the environment's lookup.
+CommandLine read_window_options(const std::vector<std::string>& args, WindowOptions& options,
+                                const std::function<const char*(const char*)>& getenv);
 std::vector<CommandOption> window_option_table(WindowOptions& options);
 extern const CommandHelp kWindowHelp;
 
