@@ -1,6 +1,7 @@
 #include "host/command_line.h"
 
 #include "host/data_folder.h"
+#include "kit/gain.h"
 
 #include <getopt.h>
 
@@ -180,6 +181,21 @@ std::vector<CommandOption> sound_format_options(kit::Settings& settings, bool* c
          return {};
        }},
   };
+}
+
+CommandOption volume_option(double& percent, const char* help) {
+  return {"volume", "PERCENT", help, [&percent](const std::string& v) -> std::string {
+            // Digits with at most one point among them: "50", "70.8", "0".
+            const auto dot = v.find('.');
+            const std::string whole = v.substr(0, dot);
+            const std::string frac = dot == std::string::npos ? "" : v.substr(dot + 1);
+            const bool number = all_digits(whole) && whole.size() <= 3 &&
+                                (dot == std::string::npos || (all_digits(frac) && frac.size() <= 3));
+            const double value = number ? std::stod(v) : -1;
+            if (value < 0 || value > kit::Volume::kLoudest) return "the volume must be a percentage, 0 to 200";
+            percent = value;
+            return {};
+          }};
 }
 
 }  // namespace host

@@ -58,4 +58,7 @@ std::optional<ImageSize> parse_size(const std::string& text);
 // chosen (optional) is set when any of them is given.
 std::vector<CommandOption> sound_format_options(kit::Settings& settings, bool* chosen = nullptr);
 
+// --volume PERCENT, both programs: 0 (silence) to 200, decimals allowed; help is its line.
+CommandOption volume_option(double& percent, const char* help);
+
 }  // namespace host

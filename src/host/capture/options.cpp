@@ -197,6 +197,13 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.esc_at = *t;
          return {};
        }},
+      {"from", "TIME", "record only from here on (video, sound, PNG, log), from the frame on screen then",
+       [&o](const std::string& v) -> std::string {
+         const auto t = parse_time(v);
+         if (!t) return "not an emulated time";
+         o.from = *t;
+         return {};
+       }},
       {"until", "TIME", "end the run here if the show is still running, status 3 (default 15m)",
        [&o](const std::string& v) -> std::string {
          const auto t = parse_time(v);
@@ -206,6 +213,7 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
        }},
   };
   for (CommandOption& option : sound_format_options(o.sound)) table.push_back(std::move(option));
+  table.push_back(volume_option(o.volume, "the level of the WAV and .mp4/.mkv sound"));
   table.push_back({"no-progress", nullptr, "no progress line on standard error", [&o](const std::string&) {
                      o.progress = false;
                      return std::string();
@@ -236,6 +244,14 @@ CommandLine parse_capture_args(const std::vector<std::string>& args, CaptureOpti
   // A run that writes nothing would look like a recording that worked.
   if (!want_frames && options.video.empty() && options.audio.empty() && options.log.empty())
     return {CommandLine::mistake, "nothing to write: name --video FILE, --audio FILE.wav, --log FILE or --png DIR"};
+  if (options.from) {
+    if (*options.from >= options.until) return {CommandLine::mistake, "--from must come before --until"};
+    const std::int64_t first = pc::vga_timing::frame_at(*options.from);
+    for (const FrameRange& r : options.frames)
+      if (r.first < first)
+        return {CommandLine::mistake, "--frames: frame " + std::to_string(r.first) + " comes before --from (frame " +
+                                          std::to_string(first) + ")"};
+  }
   return line;
 }
 

@@ -36,6 +36,10 @@ struct CaptureOptions {
   std::string log;
   std::optional<pc::Nanos> esc_at;
   pc::Nanos until = 15 * 60 * pc::kSecond;
+  // A clip: the recording starts with the frame on screen at this emulated time and the sound from that
+  // frame's start; the log from the first line at or after it. The show still runs from its start.
+  std::optional<pc::Nanos> from;
+  double volume = 100;  // percent of the mix, in the WAV and the .mp4/.mkv sound
   kit::Settings sound;  // 44100 Hz, 16-bit, stereo
   bool progress = true;  // still only when standard error is a terminal
 };

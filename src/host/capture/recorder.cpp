@@ -1,5 +1,6 @@
 #include "host/capture/recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -47,7 +48,23 @@ bool make_parent(const std::string& file, std::string& error) {
 
 }  // namespace
 
-Recorder::Recorder(const CaptureOptions& options) : options_(options), chosen_seen_(options.frames.size()) {}
+Recorder::Recorder(const CaptureOptions& options)
+    : options_(options), chosen_seen_(options.frames.size()), gain_(options.volume / 100.0) {
+  if (options.from) {
+    // The clip opens on the frame that is on screen at --from, and its sound on that frame's first
+    // sample, so the two start together as they do at emulated time 0.
+    first_frame_ = pc::vga_timing::frame_at(*options.from);
+    const auto rate = static_cast<std::uint64_t>(options.sound.rate);
+    const auto start = static_cast<std::uint64_t>(pc::vga_timing::frame_start(first_frame_));
+    first_sound_byte_ = (start * rate + pc::kSecond / 2) / pc::kSecond * bytes_per_sample_frame();
+    log_started_ = false;
+  }
+}
+
+bool Recorder::log_takes(pc::Nanos t) {
+  if (!log_started_ && t >= *options_.from) log_started_ = true;
+  return log_ && log_started_;
+}
 
 Recorder::~Recorder() = default;
 
@@ -88,7 +105,8 @@ pc::Nanos Recorder::done() const { return ffmpeg_ ? ffmpeg_->encoded() : last_fr
 void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   last_frame_ = frame.number;
   last_frame_end_ = frame.time;
-  if (log_) log_->frame(frame, sync);
+  if (log_takes(frame.time)) log_->frame(frame, sync);
+  if (frame.number < first_frame_) return;
   if (ffmpeg_) ffmpeg_->video(frame);
   if (y4m_) y4m_->write(frame);
   if (options_.frames.empty() || !frame_selected(options_.frames, frame.number)) return;
@@ -121,13 +139,23 @@ void Recorder::silence(std::size_t frames) {
 }
 
 void Recorder::sound(const void* data, std::size_t bytes) {
+  // Before the clip: counted, not written.
+  const std::uint64_t skip = first_sound_byte_ > sound_bytes_ ? std::min<std::uint64_t>(first_sound_byte_ - sound_bytes_, bytes) : 0;
   sound_bytes_ += bytes;
-  if (wav_) wav_->write(data, bytes);
-  if (ffmpeg_) ffmpeg_->audio(data, bytes);
+  const auto* from = static_cast<const std::uint8_t*>(data) + skip;
+  bytes -= static_cast<std::size_t>(skip);
+  if (bytes == 0) return;
+  if (gain_.target() != 1.0) {
+    scaled_.assign(from, from + bytes);
+    gain_.apply(scaled_.data(), bytes, options_.sound.sixteen_bit, options_.sound.stereo ? 2 : 1, options_.sound.rate);
+    from = scaled_.data();
+  }
+  if (wav_) wav_->write(from, bytes);
+  if (ffmpeg_) ffmpeg_->audio(from, bytes);
 }
 
 void Recorder::event(const std::string& text, pc::Nanos now) {
-  if (log_) log_->event(text, now);
+  if (log_takes(now)) log_->event(text, now);
   if (text.size() == 15 && text.rfind("open tonvex.00", 0) == 0 && text[14] >= '1' && text[14] <= '7')
     scene_ = text[14] - '0';
   if (text == "play" && wants_sound()) {
@@ -139,14 +167,17 @@ void Recorder::event(const std::string& text, pc::Nanos now) {
 }
 
 void Recorder::mode(std::uint8_t mode, pc::Nanos now) {
-  if (log_) log_->mode(mode, now);
+  if (log_takes(now)) log_->mode(mode, now);
 }
 
 void Recorder::mark(std::int32_t value, pc::Nanos heard) {
-  if (log_) log_->mark(value, heard);
+  if (log_takes(heard)) log_->mark(value, heard);
 }
 
 bool Recorder::finish() {
+  if (options_.from && last_frame_ < first_frame_)
+    warnings_.push_back("the show ended (frame " + std::to_string(last_frame_) + ") before --from (frame " +
+                        std::to_string(first_frame_) + "): nothing was recorded");
   for (std::size_t i = 0; i < options_.frames.size(); ++i) {
     if (chosen_seen_[i]) continue;
     const FrameRange& r = options_.frames[i];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/capture/options.h"
+#include "kit/gain.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -56,6 +57,8 @@ class Recorder {
   std::size_t bytes_per_sample_frame() const;
   // frames sample frames of silence in the sound files.
   void silence(std::size_t frames);
+  // Whether a log line at emulated time t is in the clip: from the first line at or after --from on.
+  bool log_takes(pc::Nanos t);
 
   const CaptureOptions& options_;
   std::unique_ptr<CaptureLog> log_;
@@ -66,6 +69,13 @@ class Recorder {
   std::int64_t last_frame_ = -1;
   pc::Nanos last_frame_end_ = 0;  // the latch of the last displayed frame: the end of its period
   std::uint64_t sound_bytes_ = 0;
+  // The clip (--from): its first frame, its first sample in the whole run's sound, and whether the log
+  // has reached it.
+  std::int64_t first_frame_ = 0;
+  std::uint64_t first_sound_byte_ = 0;
+  bool log_started_ = true;
+  kit::Gain gain_;
+  std::vector<std::uint8_t> scaled_;  // sound at --volume
   int scene_ = 0;
   std::vector<std::string> errors_, warnings_;
   std::function<void()> on_progress_;

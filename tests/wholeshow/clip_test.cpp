@@ -1,0 +1,90 @@
+// A run recorded from a moment on (--from) is the whole show's run from that moment on: its log is the
+// whole show's log from the first line at or after that moment, byte for byte, wherever the moment falls.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/capture/capture.h"
+#include "host/capture/log.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> log_of(std::optional<pc::Nanos> from) {
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.data_folder = TONVEX_SHOW_DATA;
+  o.log = dir.file("log.jsonl");
+  o.from = from;
+  o.progress = false;
+  const host::CaptureOutcome out = host::capture_show(o);
+  EXPECT_TRUE(out.written);
+  EXPECT_EQ(out.show.status, 0);
+  std::ifstream f(o.log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::vector<std::string>& whole_log() {
+  static const std::vector<std::string> lines = log_of(std::nullopt);
+  return lines;
+}
+
+pc::Nanos t_of(const std::string& line) { return host::parse_log_line(line).value().number("t"); }
+
+// The moments: found in the whole show's log, so they stay where they are meant to be if the show moves.
+struct Moment {
+  std::string what;
+  pc::Nanos t;
+};
+std::vector<Moment> moments() {
+  const auto& lines = whole_log();
+  std::vector<Moment> m;
+  std::vector<pc::Nanos> opened;
+  pc::Nanos banner = 0;
+  int marks = 0;
+  std::optional<host::LogLine> before;
+  int dac_changes = 0;  // frames in a row whose palette changed while the picture stood: a fade
+  bool have_fade = false;
+  for (const std::string& text : lines) {
+    const host::LogLine l = host::parse_log_line(text).value();
+    if (l.is_event("open") && l.text("file") != "tonvex.xm") opened.push_back(l.number("t"));
+    if (l.is_event("banner")) banner = l.number("t");
+    // The 1st, 10th and 30th marks, on the very nanosecond each is heard.
+    if (l.is_event("mark") && (++marks == 1 || marks == 10 || marks == 30))
+      m.push_back({"mark " + std::to_string(marks), l.number("t")});
+    if (l.is_frame()) {
+      const bool fading = before && before->text("vram") == l.text("vram") && before->text("dac") != l.text("dac");
+      dac_changes = fading ? dac_changes + 1 : 0;
+      if (dac_changes == 8 && !have_fade && opened.size() >= 2) {
+        m.push_back({"fade", l.number("t") - 3 * pc::kMilli});
+        have_fade = true;
+      }
+      before = l;
+    }
+  }
+  opened.push_back(banner);
+  for (std::size_t k = 0; k + 1 < opened.size(); ++k)
+    m.push_back({"inside scene " + std::to_string(k + 1), (opened[k] + opened[k + 1]) / 2 + 1234567});
+  m.push_back({"a frame's latch", t_of(lines[lines.size() / 2])});
+  return m;
+}
+
+TEST(ClipOfTheShow, TheLogFromAMomentOnIsTheWholeShowsFromThatMoment) {
+  const auto& whole = whole_log();
+  const std::vector<Moment> table = moments();
+  ASSERT_EQ(table.size(), 3u + 1u + 7u + 1u) << "every kind of moment found";
+  for (const Moment& moment : table) {
+    SCOPED_TRACE(moment.what + " at " + std::to_string(moment.t));
+    std::size_t first = 0;
+    while (first < whole.size() && t_of(whole[first]) < moment.t) ++first;
+    ASSERT_LT(first, whole.size());
+    const std::vector<std::string> clip = log_of(moment.t);
+    EXPECT_EQ(clip, std::vector<std::string>(whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end()));
+  }
+}
+
+}  // namespace
