@@ -22,7 +22,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/image.h"
+#include "host/sharp_scaler.h"
 
 namespace {
 

@@ -41,6 +41,13 @@ Rect letterbox(int width, int height);
 // over the source, so that the smooth step after it only ever shrinks.
 int sharp_factor(int target, int source);
 
+// Where one target pixel samples along one axis, for the scale below: two source pixels and the second
+// one's weight (0-256), per target pixel.
+struct ScaleTap {
+  int a, b, weight;
+};
+std::vector<ScaleTap> scale_taps(int target, int source);
+
 // Scales a 320 x 200 RGB picture to size: each pixel repeated sharp_factor times each way, then a bilinear
 // resample to the target. Pixels stay crisp squares of nearly equal size, with a one-pixel blend at most
 // between neighbours.
@@ -57,83 +64,5 @@ struct PixelLayout {
 
 // The 256 colours as 32-bit pixels in layout.
 std::array<std::uint32_t, 256> layout_pixels(const RgbPalette& palette, PixelLayout layout);
-
-// scale_sharp for a window: the same pixels, byte for byte, from a displayed frame straight into 32-bit
-// pixels in place (the window's surface), fast enough to run for every changed frame. Where each target
-// pixel samples is worked out once per size; each source row is made once as a target row within it shows
-// it, and every such target row is a copy of it; only the rows on a boundary between two source rows are
-// blended, and only the columns on a boundary between two source pixels are blended across.
-class SharpScaler {
- public:
-  void resize(ImageSize size);
-  ImageSize size() const { return size_; }
-  // The target rows a call wrote: from first up to end.
-  struct Rows {
-    int first = 0;
-    int end = 0;
-  };
-  // Writes size().height rows of size().width pixels, each row pitch bytes after the one before. A frame
-  // in text mode is black, as frame_to_rgb has it. kept: the target still holds what the last call wrote
-  // there (same size, place and layout); then, if the colours are the same, only the rows that show a
-  // source row that changed are written again.
-  Rows scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch,
-             bool kept = false, bool distinct = false);
-  // With distinct, each run of identical target rows is written once, at its image row: target row y shows
-  // image row image_row(y), and the target has image_rows() rows.
-  int image_row(int y) const { return image_row_[static_cast<std::size_t>(y)]; }
-  int image_rows() const { return image_rows_; }
-
-  // Each source pixel's run of target columns is stored this many times over (when none is longer).
-  static constexpr int kRunStores = 8;
-
-  // Where one target pixel samples along one axis: two source pixels and the second one's weight (0-256).
-  struct Tap {
-    int a, b, weight;
-  };
-  // A target pixel that falls within one source pixel (not on a boundary between two).
-  static bool within_one(const Tap& t) { return t.a == t.b || t.weight == 0; }
-
- private:
-  // A source row as a target row within it shows it.
-  const std::uint32_t* row(int source_row);
-  // A target row on the boundary between two source rows, made in between_.
-  const std::uint32_t* blend_rows(const Tap& v);
-  // Puts the blended pixels in their columns of a row.
-  void place_blended(std::uint32_t* row) const;
-  const std::uint16_t* across_of(int source_row) const;
-
-  ImageSize size_;
-  std::vector<int> columns_;         // per target column, the source pixel it falls in (or the first of two)
-  std::vector<std::uint16_t> runs_;  // per source pixel, how many target columns it is (or begins)
-  std::vector<std::uint16_t> run_starts_;  // and the first of them
-  bool short_runs_ = false;                // no run longer than kRunStores
-  std::vector<Tap> ty_;
-  std::vector<int> image_row_;
-  int image_rows_ = 0;
-  // The target columns on a boundary between two source pixels: where each is, its two source pixels, and
-  // for each byte of its pixel the two weights (each column's four times over, so that the blends run on
-  // all the bytes of all the columns in one go).
-  std::vector<int> blend_x_;
-  std::vector<std::uint16_t> blend_a_, blend_b_;
-  std::vector<std::uint16_t> byte_wa_, byte_wb_;
-  // Scratch for the blends: the two pixels each blends, and the blended pixels, one per column.
-  std::vector<std::uint32_t> blend_pa_, blend_pb_, blended_;
-  // The frame being scaled and its colours in the target's layout.
-  const std::uint8_t* vram_ = nullptr;
-  RgbPalette palette_{};
-  std::array<std::uint32_t, 256> pixels_{};
-  // Two source rows as shown, kept while the target rows need them, with the blends across of their
-  // boundary columns (each byte of the pixel, in 1/256ths).
-  std::vector<std::uint32_t> rows_[2];
-  std::vector<std::uint16_t> across_[2];
-  std::vector<std::uint32_t> between_;
-  // What the last call scaled, to tell which source rows changed since.
-  bool has_last_ = false;
-  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
-  RgbPalette last_palette_{};
-  PixelLayout last_layout_{};
-  int row_of_[2] = {-1, -1};
-  int last_used_ = 0;
-};
 
 }  // namespace host

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "host/image.h"
+#include "host/sharp_scaler.h"
 #include "scenes/kernels.h"
 
 namespace {
@@ -118,7 +118,7 @@ TEST(SharpScaler, DistinctRowsPutBackTogetherAreTheReferenceScale) {
     std::vector<std::uint8_t> image(pitch * static_cast<std::size_t>(scaler.image_rows()), 0xA5);
     for (int pass = 0; pass < 2; ++pass) {
       if (pass == 1) frame.vram[static_cast<std::size_t>(100 * pc::kScreenWidth + 5)] ^= 0x5A;
-      scaler.scale(frame, kRgba, image.data(), pitch, pass == 1, true);
+      scaler.scale(frame, kRgba, image.data(), pitch, {.kept = pass == 1, .distinct_rows = true});
       Target whole{pitch, {}};
       for (int y = 0; y < size.height; ++y) {
         const std::uint8_t* row = image.data() + static_cast<std::size_t>(scaler.image_row(y)) * pitch;
@@ -182,7 +182,7 @@ TEST(SharpScaler, OnAKeptTargetRedrawsOnlyTheRowsThatChanged) {
     Target t = scale_into(scaler, before, size, kRgba, 0);
     const std::vector<std::uint8_t> old_rgb = host::scale_sharp(host::frame_to_rgb(before), size);
     const std::vector<std::uint8_t> new_rgb = host::scale_sharp(host::frame_to_rgb(after), size);
-    const host::SharpScaler::Rows written = scaler.scale(after, kRgba, t.bytes.data(), t.pitch, true);
+    const host::SharpScaler::Rows written = scaler.scale(after, kRgba, t.bytes.data(), t.pitch, {.kept = true});
     EXPECT_EQ(as_rgb(t, size, 0, c.what), new_rgb) << c.what;
     // Every target row that differs was written; none outside the rows showing the change was.
     const std::size_t row_bytes = static_cast<std::size_t>(size.width) * 3;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/image.h"
+#include "host/sharp_scaler.h"
 #include "host/window/window_manager.h"
 
 namespace host {
@@ -218,7 +218,7 @@ void Screen::present_on_surface(const pc::DisplayedFrame& frame) {
       kept = false;
     }
     rows = scaler_.scale(frame, layout_, static_cast<std::uint8_t*>(staging_->pixels),
-                         static_cast<std::size_t>(staging_->pitch), kept);
+                         static_cast<std::size_t>(staging_->pitch), {.kept = kept});
     SDL_Rect from{0, rows.first, box.w, rows.end - rows.first};
     SDL_Rect to{box.x, box.y + rows.first, box.w, rows.end - rows.first};
     if (rows.end > rows.first) SDL_BlitSurface(staging_, &from, surface, &to);
@@ -226,7 +226,7 @@ void Screen::present_on_surface(const pc::DisplayedFrame& frame) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(box.y) * surface->pitch +
                    static_cast<std::size_t>(box.x) * 4;
-    rows = scaler_.scale(frame, layout_, pixels, static_cast<std::size_t>(surface->pitch), kept);
+    rows = scaler_.scale(frame, layout_, pixels, static_cast<std::size_t>(surface->pitch), {.kept = kept});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   if (fresh || exposed_) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image.h"
+#include "host/sharp_scaler.h"
 #include "host/window/x11_rows.h"
 #include "pc/machine.h"
 

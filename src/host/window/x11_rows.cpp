@@ -144,7 +144,8 @@ void X11Rows::present(const pc::DisplayedFrame& frame, bool redraw_all) {
     XFillRectangle(x.display, x.window, x.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
   }
   const SharpScaler::Rows rows = scaler_.scale(frame, layout_, reinterpret_cast<std::uint8_t*>(x.image->data),
-                                               static_cast<std::size_t>(x.image->bytes_per_line), !fresh, true);
+                                               static_cast<std::size_t>(x.image->bytes_per_line),
+                                               {.kept = !fresh, .distinct_rows = true});
   // Window rows that show consecutive image rows (a row between two source rows, and the rows on either
   // side of it) go in one request; each repeat of a row in another.
   for (int y = rows.first; y < rows.end;) {

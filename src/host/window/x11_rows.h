@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "host/image.h"
+#include "host/sharp_scaler.h"
 #include "pc/machine.h"
 
 namespace host {
