@@ -105,7 +105,7 @@ void handle_event(const SDL_Event& e, pc::Machine& machine, Shared& shared, Scre
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) shared.close_requests.fetch_add(1);
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      if (screen.window_changed(e.window)) {
         state.presented = false;
         state.repaint = true;
       }
