@@ -14,6 +14,7 @@
 #include "host/capture/capture.h"
 #include "host/capture/ffmpeg.h"
 #include "host/capture/log.h"
+#include "host/capture/log_reader.h"
 #include "host/capture/recorder.h"
 #include "host/capture/y4m.h"
 #include "host/image.h"

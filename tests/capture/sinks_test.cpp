@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "host/capture/log.h"
+#include "host/capture/log_reader.h"
 #include "host/capture/wav.h"
 #include "host/capture/y4m.h"
 #include "host/image.h"

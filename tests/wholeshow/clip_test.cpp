@@ -8,6 +8,7 @@
 
 #include "host/capture/capture.h"
 #include "host/capture/log.h"
+#include "host/capture/log_reader.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "host/capture/capture.h"
 #include "host/capture/log.h"
+#include "host/capture/log_reader.h"
 #include "scenes/palettes.h"
 #include "show/sequence.h"
 #include "state/data_files.h"

@@ -12,10 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "host/capture/log_writer.h"
 #include "pc/machine.h"
@@ -53,21 +50,6 @@ class CaptureLog {
   std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
   std::string last_dac_hash_;
 };
-
-// One line of a log read back (to compare two recordings, and for tests): its fields, strings unquoted,
-// numbers as their text.
-struct LogLine {
-  std::map<std::string, std::string> fields;
-  bool has(const std::string& key) const { return fields.count(key) != 0; }
-  std::string text(const std::string& key) const;
-  std::int64_t number(const std::string& key) const;  // 0 if absent or not a number
-  bool is_frame() const { return has("frame"); }
-  bool is_event(const std::string& name) const { return text("event") == name; }
-};
-// Parses one line as the log writes them (one flat object of strings and integers); nullopt otherwise.
-std::optional<LogLine> parse_log_line(const std::string& line);
-// Every line of a log file; false if the file cannot be read or a line does not parse.
-bool read_log(const std::string& path, std::vector<LogLine>& lines, std::string& error);
 
 // A decimal integer, optionally negative, that fits 64 bits with room to spare (what the log writes as a
 // number: at most 18 characters).
