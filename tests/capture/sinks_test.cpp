@@ -18,6 +18,7 @@
 #include "host/capture/y4m.h"
 #include "host/image.h"
 #include "host/png.h"
+#include "scenes/kernels.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -189,6 +190,34 @@ TEST(CaptureVideo, EachFrameOfARunIsWhatItGivesAlone) {
     EXPECT_TRUE(std::equal(alone.begin(), alone.end(), run.begin() + static_cast<std::ptrdiff_t>(k * frame_bytes)))
         << "frame " << k;
   }
+}
+
+// The planes come from a portable loop or from one for AVX2: both give the same bytes for any pixels and
+// colours, in both modes, and leave the room after each plane zero.
+TEST(CaptureVideo, BothBuildsOfThePlanesAreTheSame) {
+  if (!scenes::kernel_set_available(scenes::KernelSet::avx2)) GTEST_SKIP() << "this processor has no AVX2";
+  pc::DisplayedFrame f;
+  f.mode = pc::kMode13h;
+  std::uint32_t x = 12345;
+  auto next = [&] { return static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16); };
+  for (auto& p : f.vram) p = next();
+  for (auto& c : f.dac) c = next() & 63;
+  for (const std::uint8_t mode : {pc::kMode13h, pc::kModeText}) {
+    f.mode = mode;
+    std::vector<std::uint8_t> planes[2];
+    for (const auto set : {scenes::KernelSet::portable, scenes::KernelSet::avx2}) {
+      ASSERT_TRUE(scenes::use_kernel_set(set));
+      planes[set == scenes::KernelSet::avx2].assign(10, 0x77);  // a buffer that held something before
+      host::frame_to_yuv444(f, 100, planes[set == scenes::KernelSet::avx2]);
+    }
+    EXPECT_TRUE(planes[0] == planes[1]) << "mode " << int{mode};
+    ASSERT_EQ(planes[0].size(), 3 * (pc::kFrameBytes + 100));
+    // Pixel 1234 in the luma plane is its colour's, and the room after the first plane is zero.
+    const auto rgb = host::rgb_palette(f.dac.data())[f.vram[1234]];
+    EXPECT_EQ(planes[0][1234], mode == pc::kMode13h ? host::rgb_to_yuv(rgb[0], rgb[1], rgb[2]).y : 16);
+    EXPECT_EQ(std::count(planes[0].begin() + pc::kFrameBytes, planes[0].begin() + pc::kFrameBytes + 100, 0), 100);
+  }
+  scenes::use_kernel_set(scenes::KernelSet::avx2);
 }
 
 TEST(CaptureSound, WavHeaderDescribesTheSamples) {

@@ -1,11 +1,17 @@
 // Video as YUV4MPEG2: every displayed frame at the display's own rate (25.175 MHz / (800 x 449) =
 // 125875/1796 frames a second), 320 x 200 with pixels 5:6 wide so that players show it at 4:3, colour in
-// 4:4:4 so that no pixel's colour bleeds into its neighbour.
+// 4:4:4 so that no pixel's colour bleeds into its neighbour. The frames are turned into colour planes and
+// written by a thread of its own: the show's thread only tells a repeat from a new frame and copies it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/machine.h"
@@ -27,13 +33,24 @@ class Y4mWriter {
   static const char* header();
 
  private:
+  static constexpr int kSlots = 4;  // new frames waiting: the show's thread waits when all are
+  void run();
+
   std::FILE* f_ = nullptr;
   std::string path_;
-  // The planes of the last frame written, and what they were made from: about half of the show's frames
-  // repeat the one before, and those are written again as they stand.
-  std::vector<std::uint8_t> planes_;
-  bool have_last_ = false;
-  pc::DisplayedFrame last_;
+  // About half of the show's frames repeat the one before: those are written again as they stand. The
+  // show's thread compares with the last new frame's copy, which the writer only reads.
+  std::unique_ptr<pc::DisplayedFrame[]> slots_;
+  int last_slot_ = -1;
+  std::vector<std::uint8_t> planes_;  // the writer's: the last new frame's planes
+  int write_errno_ = 0;               // the writer's: why a write failed first
+
+  std::mutex mutex_;
+  std::condition_variable work_, freed_;
+  std::deque<int> queue_;  // in order: a slot to convert and write, or -1 to write the last planes again
+  std::vector<int> free_;
+  bool closing_ = false;
+  std::thread thread_;
 };
 
 // BT.601 studio range, as players expect from YUV4MPEG2 without a colour range tag.
