@@ -21,15 +21,21 @@ bool LogWriter::open(const std::string& path, std::string& error) {
   }
   slots_ = std::make_unique<Frame[]>(kSlots);
   for (int i = kSlots - 1; i >= 0; --i) free_.push_back(i);
-  thread_ = std::thread([this] { run(); });
+  if (kThreaded) thread_ = std::thread([this] { run(); });
   return true;
 }
 
 void LogWriter::push(Item item) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (item.kind == Item::hashed) ++hashes_waiting_;
-  queue_.push_back(std::move(item));
-  if (hashes_waiting_ >= kBatch) work_.notify_one();
+  bool ready;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (item.kind == Item::hashed) ++hashes_waiting_;
+    queue_.push_back(std::move(item));
+    ready = hashes_waiting_ >= kBatch;
+  }
+  if (!ready) return;
+  if (kThreaded) work_.notify_one();
+  else write_next();
 }
 
 void LogWriter::line(std::string text) {
@@ -57,49 +63,54 @@ void LogWriter::frame_line(std::string head, const std::uint8_t* vram, std::stri
 }
 
 void LogWriter::run() {
-  std::string last_hash;  // of the last hashed frame written
-  std::vector<Item> batch;
   for (;;) {
-    int slots[kBatch];
-    int n = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       work_.wait(lock, [&] { return hashes_waiting_ >= kBatch || closing_; });
       if (queue_.empty()) return;
-      // Everything up to the kBatch-th frame to hash (at the end, whatever is left).
-      batch.clear();
-      while (!queue_.empty() && n < kBatch) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-        if (batch.back().kind == Item::hashed) slots[n++] = batch.back().slot;
-      }
-      hashes_waiting_ -= n;
     }
-    std::uint64_t hashes[kBatch];
-    if (n == kBatch) {
-      const std::uint8_t* const blocks[kBatch] = {slots_[static_cast<std::size_t>(slots[0])].data(),
-                                                  slots_[static_cast<std::size_t>(slots[1])].data(),
-                                                  slots_[static_cast<std::size_t>(slots[2])].data(),
-                                                  slots_[static_cast<std::size_t>(slots[3])].data()};
-      fnv1a64_four(blocks, pc::kFrameBytes, hashes);
-    } else {
-      for (int j = 0; j < n; ++j) hashes[j] = fnv1a64(slots_[static_cast<std::size_t>(slots[j])].data(), pc::kFrameBytes);
-    }
-    int next = 0;
-    for (const Item& item : batch) {
-      std::fputs(item.head.c_str(), f_);
-      if (item.kind == Item::text) continue;
-      if (item.kind == Item::hashed) last_hash = hash_hex(hashes[next++]);
-      std::fputs(last_hash.c_str(), f_);
-      std::fputs(item.tail.c_str(), f_);
-    }
-    if (std::ferror(f_) && !write_errno_) write_errno_ = errno;  // errno is this thread's own
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (int j = 0; j < n; ++j) free_.push_back(slots[j]);
-    }
-    freed_.notify_one();
+    write_next();
   }
+}
+
+void LogWriter::write_next() {
+  int slots[kBatch];
+  int n = 0;
+  batch_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Everything up to the kBatch-th frame to hash (at the end, whatever is left).
+    while (!queue_.empty() && n < kBatch) {
+      batch_.push_back(std::move(queue_.front()));
+      queue_.pop_front();
+      if (batch_.back().kind == Item::hashed) slots[n++] = batch_.back().slot;
+    }
+    hashes_waiting_ -= n;
+  }
+  std::uint64_t hashes[kBatch];
+  if (n == kBatch) {
+    const std::uint8_t* const blocks[kBatch] = {slots_[static_cast<std::size_t>(slots[0])].data(),
+                                                slots_[static_cast<std::size_t>(slots[1])].data(),
+                                                slots_[static_cast<std::size_t>(slots[2])].data(),
+                                                slots_[static_cast<std::size_t>(slots[3])].data()};
+    fnv1a64_four(blocks, pc::kFrameBytes, hashes);
+  } else {
+    for (int j = 0; j < n; ++j) hashes[j] = fnv1a64(slots_[static_cast<std::size_t>(slots[j])].data(), pc::kFrameBytes);
+  }
+  int next = 0;
+  for (const Item& item : batch_) {
+    std::fputs(item.head.c_str(), f_);
+    if (item.kind == Item::text) continue;
+    if (item.kind == Item::hashed) last_hash_ = hash_hex(hashes[next++]);
+    std::fputs(last_hash_.c_str(), f_);
+    std::fputs(item.tail.c_str(), f_);
+  }
+  if (std::ferror(f_) && !write_errno_) write_errno_ = errno;  // errno is the writing thread's own
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int j = 0; j < n; ++j) free_.push_back(slots[j]);
+  }
+  freed_.notify_one();
 }
 
 bool LogWriter::close(std::string& error) {
@@ -108,8 +119,12 @@ bool LogWriter::close(std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
   }
-  work_.notify_one();
-  thread_.join();
+  if (kThreaded) {
+    work_.notify_one();
+    thread_.join();
+  } else {
+    while (!queue_.empty()) write_next();
+  }
   bool ok = !std::ferror(f_);
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;

@@ -2,7 +2,8 @@
 // thread nothing but a copy. The show's thread hands over each line as it comes; a frame's line comes as
 // the text before and after its video-memory hash, with a copy of that memory when it differs from the
 // frame before. The writer takes the FNV-1a hashes of four such frames together (four chains side by side
-// keep the multiplier busy) and writes every line in the order it was handed over.
+// keep the multiplier busy) and writes every line in the order it was handed over. Where there are no
+// threads (the browser edition), the show's thread does the same work itself as each batch fills.
 #pragma once
 
 #include <array>
@@ -38,6 +39,11 @@ class LogWriter {
   bool close(std::string& error);
 
  private:
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr bool kThreaded = false;
+#else
+  static constexpr bool kThreaded = true;
+#endif
   static constexpr int kBatch = 4;
   static constexpr int kSlots = 16;  // frames held for hashing: the show's thread waits when all are
   using Frame = std::array<std::uint8_t, pc::kFrameBytes>;
@@ -49,12 +55,16 @@ class LogWriter {
   };
   void push(Item item);
   void run();
+  // Hashes and writes the lines up to the next batch of frames (at the end, whatever is left).
+  void write_next();
 
   std::FILE* f_ = nullptr;
   std::string path_;
   std::unique_ptr<Frame[]> slots_;
   int last_slot_ = -1;  // the show's thread's: the last frame handed over with its memory
   int write_errno_ = 0;  // the writer's: why a write failed first
+  std::string last_hash_;  // the writer's: of the last hashed frame written
+  std::vector<Item> batch_;  // the writer's: the lines being written
 
   std::mutex mutex_;
   std::condition_variable work_, freed_;
