@@ -14,6 +14,9 @@ namespace host {
 // The exit status of a show that the host ended: it did not end by itself (the recorder's time limit)
 // or did not take a close or signal in time.
 inline constexpr int kEndedByHost = 3;
+// The window program's status when its display went away under the show (the X server gone, the window's
+// client killed), and it ended the show in order.
+inline constexpr int kDisplayLost = 4;
 
 // The rule for a close or a signal, on the show's thread at each host service.
 class WayOut {

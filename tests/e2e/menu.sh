@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The setup menu of the real program in a real terminal (tmux), on SDL's disk driver: the questions and the
 # sound card list appear ("No Sound" alone where there is no device, and Enter plays); Esc starts the show;
-# Ctrl-C ends with status 130, the terminal as it was and nothing started; a SIGTERM or SIGINT ends it in
-# order with the banner, status 3; a chosen or named device that cannot be opened is the kit's error,
-# status 255, while --sound default that cannot be opened plays silently with a line saying so;
-# with standard input not a terminal, or the menu's answers on the command line, there is no menu.
+# Ctrl-C, SIGTERM, SIGINT and SIGHUP end it in order with the terminal as it was and the banner, status 3;
+# a chosen or named device that cannot be opened is the kit's error, status 255, while --sound default
+# that cannot be opened plays silently with a line saying so; with standard input not a terminal, or the
+# menu's answers on the command line, there is no menu.
 # Arguments: the tonvex binary, the fixture-data tool.
 tonvex=$1 fixture_data=$2
 source "$(dirname "$0")/lib.bash"
@@ -45,33 +45,24 @@ eventually pane_shows "Demo called 'Tonvex'" || fail "no banner: $(pane)"
 tmux_end
 echo "ok: the menu, then Esc, then the show"
 
-# Ctrl-C in the menu.
-run_in_pane "$scratch/b.raw"
-expect_menu
-keys C-c
-expect_status 130
-cmp -s "$scratch/before" "$scratch/after" || fail "Ctrl-C: the terminal was not restored"
-[[ ! -e "$scratch/b.raw" ]] || fail "Ctrl-C: the sound device was opened"
-! pane_shows "Demo called" || fail "Ctrl-C: the show ran"
-tmux_end
-echo "ok: Ctrl-C in the menu"
-
-# A SIGTERM or a SIGINT while the menu is up (from outside: in the menu Ctrl-C is a key). The show cannot
-# take an ESC before the menu is answered, so the program ends in order at once: the terminal as the
-# Ctrl-C key leaves it (its settings, the main screen, the cursor keys' normal mode), the banner, status 3.
+# Ctrl-C typed in the menu, or a SIGTERM, SIGINT or SIGHUP while it is up. The show cannot take an ESC
+# before the menu is answered, so the program ends in order at once: the terminal as it was (its settings,
+# the main screen, the cursor keys' normal mode), the banner, status 3, and the sound device never opened.
 pane_flags() { tmux -L "$tmux_socket" display -p -t show '#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}'; }
-for sig in TERM INT; do
-  run_in_pane "$scratch/b2.raw"
+for how in C-c TERM INT HUP; do
+  rm -f "$scratch/b.raw"
+  run_in_pane "$scratch/b.raw"
   expect_menu
   [[ "$(pane_flags)" == "1 1 1" ]] || fail "the menu's screen is not what this test expects: $(pane_flags)"
-  kill -"$sig" "$(cat "$scratch/pid")"
+  if [[ $how == C-c ]]; then keys C-c; else kill -"$how" "$(cat "$scratch/pid")"; fi
   expect_status 3
-  cmp -s "$scratch/before" "$scratch/after" || fail "SIG$sig: the terminal settings were not restored"
-  [[ "$(pane_flags)" == "0 0 0" ]] || fail "SIG$sig: the terminal was left in the menu's modes: $(pane_flags)"
-  eventually pane_shows "Demo called 'Tonvex'" || fail "SIG$sig: no banner: $(pane)"
-  [[ ! -s "$scratch/err" ]] || fail "SIG$sig: error stream: $(cat "$scratch/err")"
+  cmp -s "$scratch/before" "$scratch/after" || fail "$how: the terminal settings were not restored"
+  [[ "$(pane_flags)" == "0 0 0" ]] || fail "$how: the terminal was left in the menu's modes: $(pane_flags)"
+  eventually pane_shows "Demo called 'Tonvex'" || fail "$how: no banner: $(pane)"
+  [[ ! -s "$scratch/err" ]] || fail "$how: error stream: $(cat "$scratch/err")"
+  [[ ! -e "$scratch/b.raw" ]] || fail "$how: the sound device was opened"
   tmux_end
-  echo "ok: SIG$sig in the menu ends the program in order"
+  echo "ok: $how in the menu ends the program in order"
 done
 
 # The device chosen in the menu cannot be opened (Esc at the rate keeps the choice).

@@ -25,7 +25,7 @@ set -e
 
 start_xvfb
 
-for how in esc close sigint sigterm; do
+for how in esc close sigint sigterm sighup; do
   "$tonvex" >"$scratch/out.$how" 2>"$scratch/err.$how" </dev/null &
   show_pid=$!
   window=$(wait_for_window) || true
@@ -35,6 +35,7 @@ for how in esc close sigint sigterm; do
     close) "$xclose" "$window" ;;
     sigint) kill -INT "$show_pid" ;;
     sigterm) kill -TERM "$show_pid" ;;
+    sighup) kill -HUP "$show_pid" ;;
   esac
   wait_show
   [[ $show_status -eq 0 ]] || fail "$how: status $show_status: $(cat "$scratch/err.$how")"
@@ -61,3 +62,29 @@ wait_show
 [[ $show_status -eq 130 ]] || fail "twice: status $show_status"
 [[ ! -s "$scratch/out.twice" ]] || fail "twice: printed $(cat "$scratch/out.twice")"
 echo "ok: a second Ctrl-C leaves at once"
+
+# The display going away under the show, the window's client killed (as xkill does) or the X server
+# ended: the program ends in order (the sound stopped, the show's thread joined, the kit closed, the
+# banner) with status 4 and one line saying why, never a crash nor Xlib's exit from under the show's and
+# the sound's threads. That race was lost in a few runs of a hundred, so each way is repeated.
+lost_display_runs=${TONVEX_LOST_DISPLAY_RUNS:-12}
+for how in windowkill server; do
+  for run in $(seq 1 "$lost_display_runs"); do
+    [[ -n "$xvfb_pid" ]] || start_xvfb
+    "$tonvex" >"$scratch/out.lost" 2>"$scratch/err.lost" </dev/null &
+    show_pid=$!
+    window=$(wait_for_window) || true
+    [[ -n "$window" ]] || fail "$how $run: the window did not appear"
+    case $how in
+      windowkill) xdotool windowkill "$window" ;;
+      server) stop_xvfb ;;
+    esac
+    wait_show
+    [[ $show_status -eq 4 ]] || fail "$how $run: status $show_status: $(cat "$scratch/err.lost")"
+    is_banner "$scratch/out.lost" || fail "$how $run: output was: $(cat "$scratch/out.lost")"
+    [[ "$(cat "$scratch/err.lost")" == \
+       "tonvex: the display has gone (the connection to the X server was lost): ending the show" ]] ||
+      fail "$how $run: error stream: $(cat "$scratch/err.lost")"
+  done
+  echo "ok: the display lost ($how) ends the show in order, $lost_display_runs times"
+done

@@ -145,9 +145,9 @@ void NcursesMenuScreen::draw(const kit::MenuQuestion& q, int selected, int& firs
   refresh();
 }
 
-void NcursesMenuScreen::leave_for_way_out() {
+void NcursesMenuScreen::leave_for_way_out(int status) {
   finish();
-  throw pc::HostStop{kEndedByHost};
+  throw pc::HostStop{status};
 }
 
 // A terminal that has hung up reads as an error at once, not after the wait: tell it from a quiet one.
@@ -157,7 +157,7 @@ bool NcursesMenuScreen::terminal_gone() const {
 }
 
 int NcursesMenuScreen::ask(const kit::MenuQuestion& q) {
-  if (way_out_ && way_out_()) leave_for_way_out();
+  if (const int status = way_out_asked()) leave_for_way_out(status);
   if (!open()) return -1;  // no usable terminal: as if Esc, the settings stay as they are
   const int n = static_cast<int>(q.entries.size());
   if (n == 0) return -1;
@@ -177,13 +177,11 @@ int NcursesMenuScreen::ask(const kit::MenuQuestion& q) {
       case KEY_END: case KEY_NPAGE: selected = n - 1; break;
       case '\r': case '\n': case KEY_ENTER: return selected;
       case kEsc: return -1;
-      case kCtrlC:
-        finish();
-        throw pc::ProgramExit{130};
+      case kCtrlC: leave_for_way_out(kEndedByHost);
       case ERR:
         // No key within the look, or a signal: the way out first, then whether the terminal has gone
         // (the menu is then over, with the settings as they are).
-        if (way_out_ && way_out_()) leave_for_way_out();
+        if (const int status = way_out_asked()) leave_for_way_out(status);
         if (terminal_gone()) return -1;
         redraw = false;
         break;

@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> g_signals{0};
 std::atomic<int> g_interrupts{0};
+std::atomic<bool> g_display_lost{false};
 
 extern "C" void on_way_out_signal(int sig) {
   g_signals.fetch_add(1);
@@ -29,8 +30,14 @@ void install_way_out_signals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A terminal that hangs up (its window closed) asks the same: the show ends in order, and the menu, if
+  // it is up, gives the terminal back.
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 int way_out_signals() { return g_signals.load(); }
+
+void note_display_lost() { g_display_lost.store(true); }
+bool display_lost() { return g_display_lost.load(); }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include "host/sound/sdl_audio_output.h"
 #include "host/terminal/menu_screen.h"
 #include "host/terminal/signals.h"
+#include "host/way_out.h"
 
 namespace host {
 namespace {
@@ -53,7 +54,9 @@ kit::Config terminal_kit_config(Timebase& timebase) {
     return open_sdl_audio(settings, timebase, reason);
   };
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-    config.menu_screen = std::make_shared<NcursesMenuScreen>([] { return way_out_signals() > 0; });
+    config.menu_screen = std::make_shared<NcursesMenuScreen>([] {
+      return display_lost() ? kDisplayLost : way_out_signals() > 0 ? kEndedByHost : 0;
+    });
   return config;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include "host/window/window_host.h"
 #include "host/window/window_options.h"
 #include "host/window/x11_errors.h"
+#include "host/window/x11_wait.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -162,10 +164,39 @@ kit::Config show_kit_config(const WindowOptions& options, Timebase& timebase) {
   return config;
 }
 
+// What the window's thread needs to end the program in order when the display goes away under the show:
+// the handler runs on that thread, deep in an X call that must not come back (x11_errors.h).
+// Once the show's thread is over (show_thread null), only its status is left to give.
+struct Running {
+  Shared* shared = nullptr;
+  X11Wait* wait = nullptr;
+  std::thread* show_thread = nullptr;
+  const int* status = nullptr;
+  int final_status = 1;
+};
+Running g_running;
+
+[[noreturn]] void end_after_display_lost() {
+  std::fprintf(stderr, "tonvex: the display has gone (the connection to the X server was lost): ending the show\n");
+  if (g_running.show_thread) {
+    note_display_lost();  // the show's thread ends the show at its next service, in order
+    while (!g_running.shared->done.load()) g_running.wait->wait_for_wake();
+    g_running.show_thread->join();
+    g_running.final_status = *g_running.status;
+  }
+  flush_terminal_input();
+  // Nothing touches the window system again: SDL's and Xlib's objects go with the process.
+  std::fflush(nullptr);
+  std::exit(g_running.final_status);
+}
+
 // The show on its own thread while this one runs the window; returns the program's exit status.
 int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
   Shared shared;
   shared.wake_event = SDL_RegisterEvents(1);
+  // On X the window thread waits on its connection itself, and the show's thread wakes it without X.
+  X11Wait x11_wait;
+  if (x11_wait.open(screen.window())) shared.wake_fd = x11_wait.wake_fd();
   pc::Machine machine;
   pc::Runtime runtime;
   runtime.set_folder(options.data_folder);
@@ -184,12 +215,27 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
     shared.done.store(true);
     shared.wake();
   });
+  if (shared.wake_fd >= 0) {
+    g_running = {&shared, &x11_wait, &show_thread, &status, 1};
+    end_in_order_when_connection_lost(screen.window(), end_after_display_lost);
+  }
 
   // No timeout: the thread sleeps until the show hands over a changed frame or a mode, or the window system
   // sends an event. (Signals are the show thread's to take: window_host.h.)
   WindowState state;
   while (!shared.done.load()) {
     SDL_Event e;
+    if (shared.wake_fd >= 0) {
+      // Whatever the last requests brought in is taken before the wait, or it would wait on it.
+      while (SDL_PollEvent(&e)) handle_event(e, machine, shared, screen, state);
+      present_if_changed(shared, screen, state);
+      if (SDL_PollEvent(&e)) {
+        handle_event(e, machine, shared, screen, state);
+        continue;
+      }
+      if (!shared.done.load()) x11_wait.wait();
+      continue;
+    }
     if (SDL_WaitEvent(&e)) {
       do handle_event(e, machine, shared, screen, state);
       while (SDL_PollEvent(&e));
@@ -197,6 +243,8 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
     present_if_changed(shared, screen, state);
   }
   show_thread.join();
+  g_running.show_thread = nullptr;
+  g_running.final_status = status;
   machine.set_host(nullptr);
   return status;
 }
@@ -237,8 +285,11 @@ bool sound_device_exists(const WindowOptions& options) {
 }  // namespace
 
 int window_main(int argc, char** argv) {
-  // Before anything else: a signal from the first instant on is a way out, never the default action.
+  // Before anything else: a signal from the first instant on is a way out, never the default action. A
+  // write to a closed pipe or socket (the window system's, standard output's) is an error where it is
+  // made, not the end of the program.
   install_way_out_signals();
+  std::signal(SIGPIPE, SIG_IGN);
   WindowOptions options;
   const CommandLine line = read_window_options(std::vector<std::string>(argv + 1, argv + argc), options, std::getenv);
   if (line.outcome != CommandLine::run) return answer_command_line(line, kWindowHelp, window_option_table(options));

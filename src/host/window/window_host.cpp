@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "host/terminal/signals.h"
+#include "host/window/x11_wait.h"
 
 namespace host {
 namespace {
@@ -15,6 +16,10 @@ constexpr std::uint8_t kEscReleased = 0x81;
 }  // namespace
 
 void Shared::wake() {
+  if (wake_fd >= 0) {
+    X11Wait::wake(wake_fd);
+    return;
+  }
   SDL_Event e{};
   e.type = wake_event;
   SDL_PushEvent(&e);
@@ -66,6 +71,7 @@ void WindowMachineHost::mode_set(std::uint8_t mode) {
 // Each close or signal is an ESC press while the show's keyboard handler can take it; before that, or
 // when the show has not taken the first within the grace, the show is ended in order (host/way_out.h).
 void WindowMachineHost::take_ways_out(pc::Machine& m) {
+  if (display_lost()) m.request_stop(kDisplayLost);
   const int asked = shared_.close_requests.load() + way_out_signals();
   const auto wall = std::chrono::steady_clock::now();
   for (; ways_out_taken_ < asked; ++ways_out_taken_) {

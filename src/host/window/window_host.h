@@ -27,6 +27,7 @@ struct Shared {
   std::atomic<bool> done{false};
   std::atomic<int> close_requests{0};  // the window's close button (and SDL's quit), as they come
   Uint32 wake_event = 0;  // an SDL user event: something above changed
+  int wake_fd = -1;  // on X, written instead (X11Wait): the show's thread never talks to the X server
   void wake();
 };
 
