@@ -91,9 +91,10 @@ bench: deps test-deps $(BUILD)/release/build.ninja
 	@bench/frame-work $(BUILD)/release $(DATA)
 
 # The fuzz targets (fuzz/), built with clang and libFuzzer, each run for FUZZ_SECONDS over the seed corpus
-# and what earlier runs found (build/fuzz/work); failing inputs land in build/fuzz/found.
+# and what earlier runs found (build/fuzz/work), with the show's own data among the seeds; failing inputs
+# land in build/fuzz/found.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: data
 	@scripts/install-deps --fuzz
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
