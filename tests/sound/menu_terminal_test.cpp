@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/terminal/menu_screen.h"
+#include "host/way_out.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "support/temp_dir.h"
@@ -41,6 +42,8 @@ std::string describe(const kit::Settings& s) {
     std::ofstream(out_file) << describe(kit::settings()) << "\n";
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;
+  } catch (const pc::HostStop& stop) {
+    status = stop.status;
   }
   kit::reset();
   std::exit(status);
@@ -185,11 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "device=0 name=Device A rate=32000 mode=16-bit stereo"}),
     [](const testing::TestParamInfo<MenuCase>& p) { return std::string(p.param.name); });
 
-TEST_F(MenuTerminal, CtrlCRestoresTheTerminalAndEndsWith130) {
+// Ctrl-C typed in the menu is as a SIGINT from outside: the show is ended in order (the banner follows).
+TEST_F(MenuTerminal, CtrlCRestoresTheTerminalAndEndsTheShowInOrder) {
   start(80, 25);
   ASSERT_TRUE(screen_shows("Select Sound Card"));
   keys("C-c");
-  EXPECT_EQ(finished_status(), 130);
+  EXPECT_EQ(finished_status(), host::kEndedByHost);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("settings")));
   EXPECT_TRUE(terminal_restored());
 }
