@@ -31,7 +31,7 @@ class Screen {
   bool window_changed(const SDL_WindowEvent& event);
   // The size of the 4:3 picture in the window now: the letterbox of its drawable pixels.
   Rect picture() const;
-  SDL_Window* window() const { return window_; }
+  SDL_Window* window() const { return window_.get(); }
 
  private:
   // Where a graphics card renders, the picture goes through it (RendererView). Everywhere else (no card,
