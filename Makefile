@@ -101,7 +101,8 @@ fuzz: data
 	@scripts/fuzz $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 # Installs the programs, the data, the menu entry and icons, the man pages and the documents under PREFIX
-# (DESTDIR stages it elsewhere, as packagers do). The programs look for their data in PREFIX/share/tonvex.
+# (DESTDIR stages it elsewhere, as packagers do): the programs in PREFIX/games, their data in
+# PREFIX/share/games/tonvex, where they look for it.
 # What an install holds, built in the release build configured for PREFIX (the deb build too).
 INSTALLED := tonvex tonvex-capture show-data desktop-files
 install-build: deps
@@ -115,12 +116,17 @@ install: install-build
 uninstall: install-build
 	@scripts/uninstall $(BUILD)/release "$(DESTDIR)"
 
-# A Debian package of the same install, for /usr: build/deb/tonvex_<version>_<arch>.deb.
+# A Debian package of the same install, for /usr: build/deb/tonvex_<version>_<arch>.deb, built with the
+# flags Debian builds its packages with (all of its hardening) and checked by lintian.
+DEB_FLAGS := DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: deps
 	@scripts/install-deps --package
-	@cmake --preset deb >/dev/null
+	@cmake --preset deb -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
 	@cmake --build --preset deb -j $(JOBS) --target $(INSTALLED)
-	@cd $(BUILD)/deb && cpack -G DEB >/dev/null && ls "$$PWD"/tonvex_*.deb
+	@cd $(BUILD)/deb && cpack -G DEB >/dev/null
+	@lintian --pedantic --info --fail-on error,warning $(BUILD)/deb/tonvex_*.deb
+	@ls "$$PWD"/$(BUILD)/deb/tonvex_*.deb
 
 clean:
 	rm -rf $(BUILD)

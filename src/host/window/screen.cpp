@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/window/window_icon.h"
 #include "host/window/window_manager.h"
 
 namespace host {
@@ -13,6 +14,7 @@ bool Screen::open(std::string& reason) {
     reason = SDL_GetError();
     return false;
   }
+  set_window_icon(window_.get());
   return renderer_.open(window_.get()) || x11_.open(window_.get()) || surface_.open(window_.get(), reason);
 }
 
