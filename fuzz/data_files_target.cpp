@@ -96,7 +96,6 @@ int data_files(const std::uint8_t* data, std::size_t size) {
   }
 
   Rig rig;
-  show::reset_sequencer_state();
   const bool passed = show::check_data_files();
   if (passed != (first_wrong < 0)) broken("the check refuses exactly the wrong files");
   if (!passed) {

@@ -42,17 +42,22 @@ void broken(const char* promise) {
   std::abort();
 }
 
-Rig::Rig() : session_(machine, runtime) {
-  runtime.set_folder(scratch_folder());
-  runtime.out_sink = [this](const std::string& s) { out += s; };
-  runtime.err_sink = [this](const std::string& s) { err += s; };
+namespace {
+
+kit::Config low_rate() {
   kit::Config config;
   config.defaults.rate = 8000;
   config.defaults.sixteen_bit = false;
   config.defaults.stereo = false;
-  kit::reset(config);
+  return config;
 }
 
-Rig::~Rig() { kit::reset(); }
+}  // namespace
+
+Rig::Rig() : run_(machine, runtime, low_rate()) {
+  runtime.set_folder(scratch_folder());
+  runtime.out_sink = [this](const std::string& s) { out += s; };
+  runtime.err_sink = [this](const std::string& s) { err += s; };
+}
 
 }  // namespace fuzz

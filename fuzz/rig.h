@@ -8,6 +8,7 @@
 
 #include "kit/kit.h"
 #include "pc/pc.h"
+#include "show/sequence.h"
 
 namespace fuzz {
 
@@ -22,7 +23,6 @@ class Rig {
  public:
   // Sound at the lowest rate: the targets are about the kit's promises, not the mix.
   Rig();
-  ~Rig();
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
@@ -31,7 +31,7 @@ class Rig {
   std::string out, err;
 
  private:
-  pc::Session session_;
+  show::ShowRun run_;
 };
 
 }  // namespace fuzz

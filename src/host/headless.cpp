@@ -50,13 +50,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   runtime.event_sink = options.on_event;
   HeadlessHost host(options);
   machine.set_host(&host);
-  {
-    pc::Session session(machine, runtime);
-    kit::reset(options.kit_config);
-    show::reset_sequencer_state();
-    result.status = show::run_program();
-    kit::reset();
-  }
+  result.status = show::run_show(machine, runtime, options.kit_config);
   result.files_opened = runtime.files_opened();
   result.blocks_outstanding = runtime.blocks_outstanding();
   result.peak_bytes = runtime.peak_bytes();

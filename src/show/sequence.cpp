@@ -78,6 +78,19 @@ int run_program() {
   return status;
 }
 
+ShowRun::ShowRun(pc::Machine& machine, pc::Runtime& runtime, const kit::Config& config)
+    : session_(machine, runtime) {
+  kit::reset(config);
+  reset_sequencer_state();
+}
+
+ShowRun::~ShowRun() { kit::reset(); }
+
+int run_show(pc::Machine& machine, pc::Runtime& runtime, const kit::Config& config) {
+  const ShowRun run(machine, runtime, config);
+  return run_program();
+}
+
 void reset_sequencer_state() {
   abort_requested.store(0);
   MusicState = MusicStateRecord{};

@@ -1,6 +1,9 @@
 // The program: the data check, then the main sequence.
 #pragma once
 
+#include "kit/kit.h"
+#include "pc/pc.h"
+
 namespace show {
 
 inline constexpr const char* kBanner = "Zarvonic Production 1996\nDemo called 'Tonvex'\n\n";
@@ -16,5 +19,22 @@ int run_program();
 
 // Everything the sequencer and the scenes keep between operations, back to its values at program start.
 void reset_sequencer_state();
+
+// The start of a show run, the same for every host, test and fuzz target: the machine and the run-time
+// library made the current ones, the kit set up with config and the sequencer at its values at program
+// start; at the end the kit let go (its output stopped and closed) before the machine stops being current.
+class ShowRun {
+ public:
+  ShowRun(pc::Machine& machine, pc::Runtime& runtime, const kit::Config& config);
+  ~ShowRun();
+  ShowRun(const ShowRun&) = delete;
+  ShowRun& operator=(const ShowRun&) = delete;
+
+ private:
+  pc::Session session_;
+};
+
+// The whole program in a ShowRun: run_program's status.
+int run_show(pc::Machine& machine, pc::Runtime& runtime, const kit::Config& config);
 
 }  // namespace show

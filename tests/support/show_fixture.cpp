@@ -20,7 +20,7 @@ ShowRig::ShowRig(const std::vector<int>& marks, int rows_per_mark)
     : ShowRig(fixtures::marks_module(marks, rows_per_mark)) {}
 
 ShowRig::~ShowRig() {
-  if (session_) kit::reset();
+  run_.reset();
   machine.set_host(nullptr);
 }
 
@@ -34,9 +34,7 @@ void ShowRig::install() {
   }
   host_ = std::make_unique<host::HeadlessHost>(options);
   machine.set_host(host_.get());
-  session_.emplace(machine, runtime);
-  kit::reset(options.kit_config);
-  show::reset_sequencer_state();
+  run_.emplace(machine, runtime, options.kit_config);
 }
 
 void ShowRig::start() {

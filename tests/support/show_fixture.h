@@ -11,6 +11,7 @@
 
 #include "host/headless.h"
 #include "pc/pc.h"
+#include "show/sequence.h"
 #include "support/temp_dir.h"
 #include "xm/xm_writer.h"
 
@@ -45,7 +46,7 @@ class ShowRig {
 
  private:
   std::unique_ptr<host::HeadlessHost> host_;
-  std::optional<pc::Session> session_;
+  std::optional<show::ShowRun> run_;
 };
 
 // A module's bytes as the XM writer writes them.

@@ -136,14 +136,7 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
     tonvex_page_event("mark", value, static_cast<double>(heard), machine_host.page_ms_of(heard));
   };
 
-  int status;
-  {
-    pc::Session session(machine, runtime);
-    kit::reset(config);
-    show::reset_sequencer_state();
-    status = show::run_program();
-    kit::reset();
-  }
+  const int status = show::run_show(machine, runtime, config);
   machine.set_host(nullptr);
   return status;
 }

@@ -206,11 +206,7 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
 
   int status = 1;
   std::thread show_thread([&] {
-    pc::Session session(machine, runtime);
-    kit::reset(config);
-    show::reset_sequencer_state();
-    status = show::run_program();
-    kit::reset();
+    status = show::run_show(machine, runtime, config);
     SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
     shared.done.store(true);
     shared.wake();
