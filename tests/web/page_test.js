@@ -10,6 +10,8 @@ const {serve} = require('./serve');
 const web = path.resolve(process.argv[2]);
 const nativeLog = process.argv[3];
 const only = process.argv.slice(4);
+// Screenshots of what a person sees, beside the web folder, to look at.
+const shots = path.join(path.dirname(web), 'web-shots');
 const FRAME_MS = 1000 / (25175000 / (800 * 449));  // one frame period of the emulated VGA, 14.27 ms
 const MENU_TITLE = 'MIDAS Sound System v0.50a configuration';
 
@@ -65,9 +67,37 @@ async function waitEvent(page, name, value, timeout) {
                 [name, value], timeout);
   return (await events(page, name)).find((e) => value === null || e.value === value);
 }
+// A phone: touch only, its screen's size, held in portrait.
+async function openPhone(browser, url) {
+  const page = await browser.newPage({viewport: {width: 390, height: 664}, deviceScaleFactor: 3, isMobile: true,
+                                      hasTouch: true});
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+  await page.goto(url);
+  return {page, problems};
+}
+// Taps the middle of a text on the text screen, found by its row and column in the page's 80 x 25 cells.
+async function tapText(page, text) {
+  const at = await page.evaluate((t) => {
+    const rows = (window.tonvex.text || '').split('\n');
+    const row = rows.findIndex((r) => r.includes(t));
+    if (row < 0) return null;
+    const box = document.getElementById('textbox').getBoundingClientRect();
+    const column = rows[row].indexOf(t) + t.length / 2;
+    return {x: box.left + column / 80 * box.width, y: box.top + (row + 0.5) / 25 * box.height};
+  }, text);
+  check(at, '"' + text + '" is not on the text screen');
+  await page.touchscreen.tap(at.x, at.y);
+}
+
 // The show's end: the banner on the text screen, the status.
 async function waitBanner(page) {
-  await waitFor(page, () => window.tonvex.state === 'finished', null, 30000);
+  try {
+    await waitFor(page, () => window.tonvex.state === 'finished', null, 30000);
+  } catch (err) {
+    throw new Error('the show did not end: the page is ' + await state(page) + ', its text screen:\n' + await textScreen(page));
+  }
   const text = await textScreen(page);
   check(text.includes("Demo called 'Tonvex'"), 'the banner is not on the text screen at the end:\n' + text);
   check(await page.evaluate(() => document.getElementById('screen').hidden), 'the canvas still covers the text screen');
@@ -132,6 +162,103 @@ async function playSound(browser, url, kind, lowFi = false) {
 }
 
 const tests = {
+  // The address options, read in one place: a table of addresses and what each gives or why it is refused.
+  async options() {
+    const {parse, answersMenu} = require(path.join(web, 'tonvex-options.js'));
+    const cases = [
+      ['', '', {}, null],
+      ['?sound=web', '', {sound: 'web'}, null],
+      ['?sound=none&rate=22050&bits=8&channels=1', '', {sound: 'none', rate: 22050, bits: 8, channels: 1}, null],
+      ['', '#rate=8000', {rate: 8000}, null],
+      ['?clock=emulated', '', {clock: 'emulated'}, null],
+      ['?sound=loud', '', {}, /sound=loud, but sound is web or none/],
+      ['?rate=96000', '', {}, /rate is a mixing rate from 8000 to 48000/],
+      ['?rate=+8000', '', {}, /rate is a mixing rate/],
+      ['?bits=24', '', {}, /bits is 8 or 16/],
+      ['?channels=3', '', {}, /channels is 1 \(mono\) or 2/],
+      ['?volume=3', '', {}, /"volume", which Tonvex does not know \(it knows sound, rate, bits, channels/],
+      ['?sound=web', '#sound=none', {sound: 'web'}, /gives "sound" twice/],
+    ];
+    for (const [search, hash, values, error] of cases) {
+      const got = parse(search, hash);
+      const what = JSON.stringify(search + hash);
+      for (const [k, v] of Object.entries(values)) check(got.values[k] === v, what + ' gives ' + k + '=' + got.values[k]);
+      if (error) check(got.errors.length === 1 && error.test(got.errors[0]), what + ' is refused with ' + JSON.stringify(got.errors));
+      else check(got.errors.length === 0, what + ' is refused: ' + got.errors.join(' '));
+    }
+    check(!answersMenu(parse('?clock=emulated', '').values) && answersMenu(parse('?bits=8', '').values),
+          'the test switch counts as a menu answer, or bits= does not');
+  },
+
+  // A phone, touch alone: the first tap offers the whole screen, taps answer the menu line by line, the
+  // show plays with its sound; "Play again" is a tap too.
+  async phone(browser, url) {
+    const {page, problems} = await openPhone(browser, url);
+    await waitText(page, 'Select Sound Card');
+    // The picture's box ends where the button bar begins.
+    const gap = await page.evaluate(() => document.getElementById('bar').getBoundingClientRect().top -
+                                          document.getElementById('stage').getBoundingClientRect().bottom);
+    check(Math.abs(gap) < 0.5, `a ${gap} px strip between the picture and the button bar`);
+    await page.screenshot({path: path.join(shots, 'phone-menu.png')});
+    await tapText(page, 'Web Audio');
+    await waitFor(page, () => document.fullscreenElement && document.fullscreenElement.id === 'stage', null, 5000);
+    await waitText(page, 'Mixing rate');
+    await tapText(page, '22050 Hz');
+    await waitText(page, 'Output mode');
+    await tapText(page, '8-bit stereo');
+    await waitEvent(page, 'play', null, 20000);
+    await waitEvent(page, 'mark', 1, 60000);
+    const audio = await page.evaluate(() => ({state: tonvex.audio.ctx.state, rate: tonvex.audio.ctx.sampleRate,
+                                              channels: tonvex.audio.channels, peak: tonvex.audio.report && tonvex.audio.report.peak}));
+    check(audio.state === 'running' && audio.rate === 22050 && audio.channels === 2 && audio.peak > 0.01,
+          'the taps did not start 22050 Hz stereo sound: ' + JSON.stringify(audio));
+    await page.screenshot({path: path.join(shots, 'phone-show.png')});
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    await page.evaluate(() => document.exitFullscreen());
+    await page.tap('#again');
+    await waitText(page, 'Select Sound Card');
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+  },
+
+  // A link that answers the menu: one screen that waits for a tap or a key, then the show with those
+  // answers and no menu; "Play again" plays again at once. Tab reaches the page's buttons meanwhile.
+  async link(browser, url) {
+    const {page, problems} = await open(browser, url + '?sound=web&rate=32000&bits=16&channels=1');
+    await waitText(page, 'Tap or press any key to play');
+    check(await state(page) === 'waiting', 'the page does not wait for a gesture');
+    await page.keyboard.press('KeyX');
+    await waitEvent(page, 'play', null, 20000);
+    await waitEvent(page, 'mark', 1, 60000);
+    const audio = await page.evaluate(() => ({state: tonvex.audio.ctx.state, rate: tonvex.audio.ctx.sampleRate,
+                                              channels: tonvex.audio.channels}));
+    check(audio.state === 'running' && audio.rate === 32000 && audio.channels === 1,
+          'the link did not give 32000 Hz mono sound: ' + JSON.stringify(audio));
+    await page.keyboard.press('Tab');
+    check(await page.evaluate(() => document.activeElement.id) === 'fullscreen', 'Tab does not reach the Full screen button');
+    check(await state(page) === 'running', 'Tab ended the show');
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    await page.click('#again');
+    await waitEvent(page, 'play', null, 20000);
+    const menuSeen = await page.evaluate(() => window.tonvex.events.some((e) => e.name === 'mode' && e.value !== 0x13 && e.value !== 3));
+    check(!menuSeen && !(await textScreen(page)).includes(MENU_TITLE), 'the menu came up for a link that answers it');
+    check(await page.evaluate(() => window.tonvex.runs) === 2, 'Play again did not start a second run');
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+
+    const wrong = await browser.newPage();
+    await wrong.goto(url + '?sound=loud');
+    await waitFor(wrong, () => window.tonvex.state === 'failed', null, 10000);
+    const message = await wrong.evaluate(() => document.getElementById('message').textContent);
+    check(/sound=loud, but sound is web or none/.test(message), 'no plain message for a wrong option: ' + message);
+    await wrong.close();
+    return message;
+  },
+
   // The page loads cleanly; the menu answers arrows, Enter and Esc; ESC ends the show.
   async menu(browser, url) {
     const {page, problems} = await open(browser, url);
@@ -264,6 +391,7 @@ const tests = {
 };
 
 (async () => {
+  fs.mkdirSync(shots, {recursive: true});
   const server = await serve(web);
   const broken = await serve(web, new Set(['tonvex.005']));
   let passed = 0, failed = 0;

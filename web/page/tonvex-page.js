@@ -1,19 +1,21 @@
 'use strict';
 // The page around the program: loads the data files and the program, draws what it hands over (the
 // canvas, the 80 x 25 text screen), turns the keyboard into PC scan codes, and runs the sound in Web
-// Audio. Test switch: ?clock=emulated runs the show on its emulated clock alone and keeps the recorder's
-// log (window.tonvex.log).
+// Audio. A tap or a click is as good as a key: it starts the sound, and it answers the setup menu by the
+// line it lands on. The address may answer the menu itself (tonvex-options.js reads it); then one tap or
+// key starts the show. Test switch: ?clock=emulated runs the show on its emulated clock alone and keeps the
+// recorder's log (window.tonvex.log).
 (function () {
   const DATA_FILES = ['tonvex.xm', 'tonvex.001', 'tonvex.002', 'tonvex.003', 'tonvex.004', 'tonvex.005',
                       'tonvex.006', 'tonvex.007'];
-  const params = new URLSearchParams(location.search);
+  const options = window.TonvexOptions.parse(location.search, location.hash);
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), textbox = $('textbox'), textEl = $('text');
   const message = $('message'), again = $('again'), fullscreen = $('fullscreen');
 
   // What tests and the benchmark read.
   const tonvex = window.tonvex = {state: 'loading', events: [], errors: [], log: null, status: null,
-                                  stats: {busyMs: 0, frames: 0}, audio: null};
+                                  stats: {busyMs: 0, frames: 0}, audio: null, options, runs: 0};
 
   function say(text, isError) {
     message.textContent = text;
@@ -43,7 +45,10 @@
     AltRight: 0x38, NumpadDivide: 0x35};
   const keys = [];
   // The browser's own keys stay the browser's: reload, developer tools, anything with Ctrl or Meta.
+  // Tab moves between the page's buttons, and Enter or Space on a button is the button's.
   function browsers(e) {
+    if (e.code === 'Tab') return true;
+    if (e.target && e.target.tagName === 'BUTTON' && ['Enter', 'NumpadEnter', 'Space'].includes(e.code)) return true;
     return e.ctrlKey || e.metaKey || e.code === 'F5' || e.code === 'F12';
   }
   function onKey(e, down) {
@@ -52,7 +57,13 @@
       if (!e.repeat) toggleFullscreen();
       return;
     }
-    if (tonvex.state !== 'running' || browsers(e)) return;
+    if (browsers(e)) return;
+    if (tonvex.state === 'waiting') {
+      e.preventDefault();
+      if (down && !e.repeat) gesture(false);
+      return;
+    }
+    if (tonvex.state !== 'running') return;
     e.preventDefault();  // while the show runs every other key is the show's
     if (down && e.code === 'Enter' || down && e.code === 'NumpadEnter') audio.gesture();
     let code = SCAN[e.code], extended = false;
@@ -71,8 +82,42 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (stage.requestFullscreen) stage.requestFullscreen().catch((err) => say('Full screen was refused: ' + err.message, true));
   }
-  fullscreen.addEventListener('click', () => { fullscreen.blur(); toggleFullscreen(); });
-  again.addEventListener('click', () => location.reload());
+  // A click that comes from a pointer leaves no focus behind, so that the keys go on to the show.
+  fullscreen.addEventListener('click', (e) => { if (e.detail) fullscreen.blur(); toggleFullscreen(); });
+  again.addEventListener('click', (e) => { if (e.detail) again.blur(); playAgain(); });
+
+  // ---- taps and clicks ----
+  // The first tap on a phone also offers the whole screen, turned to landscape where the phone lets a page
+  // turn it.
+  let offeredScreen = false;
+  function offerScreen(e) {
+    const touch = e.pointerType ? e.pointerType === 'touch' : matchMedia('(pointer: coarse)').matches;
+    if (offeredScreen || !touch) return;
+    offeredScreen = true;
+    if (document.fullscreenElement || !stage.requestFullscreen) return;
+    stage.requestFullscreen({navigationUI: 'hide'}).then(() => {
+      if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      return null;
+    }).catch(() => {});
+  }
+  const taps = [];
+  // On click, which a browser counts as a gesture for sound and the whole screen (a touch's pointerdown it
+  // does not).
+  document.addEventListener('click', (e) => {
+    if (e.target.closest && e.target.closest('#bar')) return;  // the buttons are their own
+    offerScreen(e);
+    if (tonvex.state === 'waiting') {
+      gesture(true);
+      return;
+    }
+    audio.gesture();
+    if (tonvex.state !== 'running' || textbox.hidden) return;
+    // The cell of the 80 x 25 text screen under the pointer: the text is scaled to fill its box.
+    const box = textbox.getBoundingClientRect();
+    const column = Math.floor((e.clientX - box.left) / box.width * 80);
+    const row = Math.floor((e.clientY - box.top) / box.height * 25);
+    if (column >= 0 && column < 80 && row >= 0 && row < 25) taps.push(row * 80 + column);
+  });
 
   // ---- the text screen ----
   const VGA = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
@@ -136,12 +181,31 @@
   const audio = {
     ctx: null, node: null, queue: null, processor: null, ready: false, channels: 2, chunks: [], report: null,
     available() { return typeof (window.AudioContext || window.webkitAudioContext) === 'function'; },
-    open(rate, channels) {
+    primed: null,
+    // A context made in the gesture that starts the show, for the browsers that let sound start only there;
+    // open takes it if the rate is the one asked for.
+    prime(rate) {
       const Context = window.AudioContext || window.webkitAudioContext;
       try {
-        this.ctx = new Context({sampleRate: rate, latencyHint: 'interactive'});
+        this.primed = new Context({sampleRate: rate, latencyHint: 'interactive'});
       } catch (err) {
-        return 'Web Audio cannot play at ' + rate + ' Hz here (' + err.message + ')';
+        this.primed = null;
+      }
+    },
+    open(rate, channels) {
+      if (this.ctx) this.close();  // what a run before left playing
+      const Context = window.AudioContext || window.webkitAudioContext;
+      const primed = this.primed;
+      this.primed = null;
+      if (primed && primed.sampleRate === rate) {
+        this.ctx = primed;
+      } else {
+        if (primed) primed.close().catch(() => {});
+        try {
+          this.ctx = new Context({sampleRate: rate, latencyHint: 'interactive'});
+        } catch (err) {
+          return 'Web Audio cannot play at ' + rate + ' Hz here (' + err.message + ')';
+        }
       }
       this.channels = channels;
       tonvex.audio = this;
@@ -178,7 +242,7 @@
       if (ctx.state !== 'running') {
         ctx.resume().catch(() => {});
         ctx.onstatechange = () => { if (ctx.state === 'running') say(''); };
-        if (ctx.state === 'suspended') say('The browser holds the sound back: press Enter or click the page to start it.');
+        if (ctx.state === 'suspended') say('The browser holds the sound back: tap or click the page, or press Enter, to start it.');
       }
       return '';
     },
@@ -219,8 +283,13 @@
       if (this.node) this.node.port.postMessage({samples, frames, start}, [samples.buffer]);
       else if (this.queue) this.queue.add(samples, frames, start);
     },
-    close() {
-      if (!this.ctx) return;
+    // Closes a context: the one playing now, unless one played before is named.
+    close(which = this.ctx) {
+      if (!which) return;
+      if (which !== this.ctx) {
+        which.close().catch(() => {});
+        return;
+      }
       const ctx = this.ctx;
       this.ctx = null;
       this.ready = false;
@@ -230,15 +299,21 @@
       ctx.close().catch(() => {});
     },
   };
-  document.addEventListener('click', () => audio.gesture());
   // Leaving the page ends the sound with it.
-  window.addEventListener('pagehide', () => audio.close());
+  window.addEventListener('pagehide', () => { audio.close(); if (audio.primed) audio.primed.close().catch(() => {}); });
 
   // ---- what the program calls (page_calls.js) ----
   const page = {
-    emulatedClock: params.get('clock') === 'emulated',
+    emulatedClock: options.values.clock === 'emulated',
     audio,
     key: () => (keys.length ? keys.shift() : -1),
+    tap: () => (taps.length ? taps.shift() : -1),
+    menuAnswers() {
+      const v = options.values;
+      if (!window.TonvexOptions.answersMenu(v)) return null;
+      return {device: v.sound === 'web' ? 0 : v.sound === 'none' ? -1 : -2,
+              rate: v.rate || 0, bits: v.bits || 0, channels: v.channels || 0};
+    },
     frame: drawFrame,
     mode: setMode,
     text: drawText,
@@ -263,9 +338,11 @@
       tonvex.log = log;
       tonvex.state = 'finished';
       // What is queued (the music's last tenth of a second and its ramp to silence) plays out first.
-      setTimeout(() => audio.close(), 400);
+      const ctx = audio.ctx;
+      setTimeout(() => audio.close(ctx), 400);
       setMode(0x03);
       again.hidden = false;
+      if (document.activeElement === document.body || !document.activeElement) again.focus({preventScroll: true});
       if (status === 0 && !tonvex.errors.length) say('');
     },
   };
@@ -291,29 +368,93 @@
     });
   }
 
-  async function start() {
-    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      fail('This browser cannot run WebAssembly, and Tonvex is a WebAssembly program: open it in a current browser.');
-      return;
-    }
-    const notes = [];
-    if (!audio.available()) notes.push('This browser has no Web Audio: the show can only play without sound.');
+  // One line in the middle of the text screen, the rest of it blank.
+  function showLine(text) {
+    const chars = new Uint16Array(2000).fill(32), attrs = new Uint8Array(2000).fill(0x07);
+    const at = 12 * 80 + Math.max(0, (80 - text.length) >> 1);
+    for (let i = 0; i < text.length && i < 80; ++i) chars[at + i] = text.charCodeAt(i);
+    drawText(chars, attrs);
+  }
+
+  // What was loaded, kept for "Play again".
+  let loaded = null;
+  let notes = [];
+  async function run() {
+    tonvex.state = 'starting';
+    tonvex.status = tonvex.log = null;
+    tonvex.events = [];
+    keys.length = taps.length = 0;
+    ++tonvex.runs;
     try {
-      const [wasm, ...files] = await Promise.all(['tonvex.wasm', ...DATA_FILES].map(load));
-      await loadScript('tonvex.js');
       const program = await createTonvex({
-        page, wasmBinary: wasm,
+        page, wasmBinary: loaded.wasm,
         print: (t) => console.log(t),
         printErr: (t) => console.warn(t),
       });
       program.FS.mkdir('/data');
-      DATA_FILES.forEach((name, i) => program.FS.writeFile('/data/' + name, files[i]));
+      DATA_FILES.forEach((name, i) => program.FS.writeFile('/data/' + name, loaded.files[i]));
       tonvex.state = 'running';
       say(notes.join(' '), notes.length > 0);
       program.callMain([]);
     } catch (err) {
       fail(err.message);
     }
+  }
+  // The tap or key that lets the sound start, when the address has answered the menu.
+  function gesture(byTap) {
+    if (tonvex.state !== 'waiting') return;
+    const v = options.values;
+    if (v.sound !== 'none' && audio.available()) audio.prime(v.rate || 44100);
+    tonvex.startedBy = byTap ? 'tap' : 'key';
+    run();
+  }
+  function playAgain() {
+    if (tonvex.state !== 'finished' || !loaded) return;
+    again.hidden = true;
+    tonvex.errors = [];
+    if (window.TonvexOptions.answersMenu(options.values) && options.values.sound !== 'none' && audio.available())
+      audio.prime(options.values.rate || 44100);
+    run();
+  }
+
+  async function start() {
+    if (options.errors.length) {
+      fail(options.errors.join(' '));
+      return;
+    }
+    if (location.protocol === 'file:') {
+      fail('This page was opened as a file, and a browser lets a page load its program only from a web server: ' +
+           'serve this folder with one (for example `python3 -m http.server` in it) and open its address ' +
+           '(http://localhost:8000/).');
+      return;
+    }
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('This browser cannot run WebAssembly, and Tonvex is a WebAssembly program: open it in a current browser.');
+      return;
+    }
+    const answered = window.TonvexOptions.answersMenu(options.values);
+    if (!audio.available()) {
+      if (options.values.sound === 'web') {
+        fail('This browser has no Web Audio, and the address asks for sound=web: open it with sound=none to play without sound.');
+        return;
+      }
+      notes.push('This browser has no Web Audio: the show can only play without sound.');
+    }
+    try {
+      const [wasm, ...files] = await Promise.all(['tonvex.wasm', ...DATA_FILES].map(load));
+      await loadScript('tonvex.js');
+      loaded = {wasm, files};
+    } catch (err) {
+      fail(err.message);
+      return;
+    }
+    if (answered && !page.emulatedClock) {
+      tonvex.state = 'waiting';
+      say('');
+      showLine('Tap or press any key to play');
+      return;
+    }
+    run();
   }
   start();
 })();

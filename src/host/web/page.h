@@ -10,6 +10,12 @@ extern "C" {
 // The next PC scan code (set 1, make and break codes, 0xE0 before an extended key) the page has queued
 // from the keyboard, or -1.
 int tonvex_page_key();
+// The next cell of the text screen tapped or clicked (row * 80 + column), or -1.
+int tonvex_page_tap();
+// The setup menu's answers the page's address gives: 0 when it gives none (the menu is asked); otherwise 1,
+// with the device (-1 "No Sound", 0 Web Audio, -2 not given), the rate, the bits and the channels (each 0
+// when not given).
+int tonvex_page_menu_answers(int* device, int* rate, int* bits, int* channels);
 // The picture: 320 x 200 RGBA pixels, drawn on the page's canvas.
 void tonvex_page_frame(const std::uint8_t* rgba);
 // The video mode: 0x13 shows the canvas, anything else the text screen.

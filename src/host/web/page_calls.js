@@ -4,6 +4,18 @@ mergeInto(LibraryManager.library, {
   tonvex_page_key: function () {
     return Module.page.key();
   },
+  tonvex_page_tap: function () {
+    return Module.page.tap();
+  },
+  tonvex_page_menu_answers: function (device, rate, bits, channels) {
+    var a = Module.page.menuAnswers();
+    if (!a) return 0;
+    HEAP32[device >> 2] = a.device;
+    HEAP32[rate >> 2] = a.rate;
+    HEAP32[bits >> 2] = a.bits;
+    HEAP32[channels >> 2] = a.channels;
+    return 1;
+  },
   tonvex_page_frame: function (rgba) {
     Module.page.frame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
   },

@@ -102,6 +102,21 @@ class WebMachineHost : public pc::MachineHost {
   Pacer pacer_;
 };
 
+// An address that answers the menu: no menu, its answers in place, the rest at the menu's defaults; a
+// device it names must open.
+void answer_menu_from_page(kit::Config& config) {
+  int device = -2, rate = 0, bits = 0, channels = 0;
+  if (!tonvex_page_menu_answers(&device, &rate, &bits, &channels)) return;
+  config.menu_screen = nullptr;
+  if (rate) config.defaults.rate = rate;
+  if (bits) config.defaults.sixteen_bit = bits == 16;
+  if (channels) config.defaults.stereo = channels == 2;
+  if (device != -2) {
+    config.chosen_device = device;
+    config.fallback_to_silence = false;
+  }
+}
+
 int run_real_time(TextScreen& text, Canvas& canvas) {
   pc::Machine machine;
   pc::Runtime runtime;
@@ -131,7 +146,9 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
   config.open_device = [&timebase](const kit::Settings& settings, std::string& reason) {
     return open_web_audio(settings, timebase, reason);
   };
-  config.menu_screen = std::make_shared<WebMenuScreen>(text, [] { return tonvex_page_key(); }, [] { page_yield(10); });
+  config.menu_screen = std::make_shared<WebMenuScreen>(
+      text, [] { return tonvex_page_key(); }, [] { return tonvex_page_tap(); }, [] { page_yield(10); });
+  answer_menu_from_page(config);
   config.mark_sink = [&](std::int32_t value, pc::Nanos heard) {
     tonvex_page_event("mark", value, static_cast<double>(heard), machine_host.page_ms_of(heard));
   };

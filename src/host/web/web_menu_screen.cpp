@@ -40,6 +40,12 @@ void WebMenuScreen::draw(const kit::MenuQuestion& q, int selected) {
   const int top = 1 + (rows - 2 - box_h) / 2;
   const int left = (cols - box_w) / 2;
   const int first = std::clamp(selected - shown + 1, 0, std::max(0, n - shown));
+  top_ = top;
+  left_ = left;
+  width_ = box_w;
+  first_ = first;
+  shown_ = shown;
+  count_ = n;
 
   // The frame in the box-drawing characters of the PC's character set.
   screen_.put(top, left, u"┌" + std::u16string(static_cast<std::size_t>(box_w - 2), u'─') + u"┐", kScreen);
@@ -63,12 +69,34 @@ void WebMenuScreen::draw(const kit::MenuQuestion& q, int selected) {
   screen_.show();
 }
 
+WebMenuScreen::Tapped WebMenuScreen::tapped(int cell) const {
+  const int row = cell / TextScreen::kColumns, column = cell % TextScreen::kColumns;
+  if (column < left_ || column >= left_ + width_) return {};
+  const int line = row - (top_ + 3);
+  if (line >= 0 && line < shown_ && first_ + line < count_) return {first_ + line, 0};
+  if (line == -1 && first_ > 0) return {-1, -1};                     // the arrow above the entries
+  if (line == shown_ && first_ + shown_ < count_) return {-1, 1};   // the arrow below them
+  return {};
+}
+
 int WebMenuScreen::ask(const kit::MenuQuestion& q) {
   const int n = static_cast<int>(q.entries.size());
   if (n == 0) return -1;
   int selected = std::clamp(q.selected, 0, n - 1);
   draw(q, selected);
   for (;;) {
+    if (const int cell = taps_(); cell >= 0) {
+      const Tapped t = tapped(cell);
+      if (t.entry >= 0) {
+        if (t.entry != selected) draw(q, t.entry);
+        return t.entry;
+      }
+      if (t.move != 0) {
+        selected = std::clamp(selected + t.move, 0, n - 1);
+        draw(q, selected);
+      }
+      continue;
+    }
     const int key = keys_();
     if (key < 0) {
       wait_();
