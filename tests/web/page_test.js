@@ -393,14 +393,13 @@ const tests = {
 (async () => {
   fs.mkdirSync(shots, {recursive: true});
   const server = await serve(web);
-  const broken = await serve(web, new Set(['tonvex.005']));
   let passed = 0, failed = 0;
   for (const [name, test] of Object.entries(tests)) {
     if (only.length && !only.includes(name)) continue;
     const browser = await launch();
     const t0 = Date.now();
     try {
-      const note = await test(browser, server.url, broken.url);
+      const note = await test(browser, server.url, server.missingUrl);
       console.log(`ok   web_${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
       ++passed;
     } catch (err) {
@@ -409,8 +408,7 @@ const tests = {
     }
     await browser.close();
   }
-  server.close();
-  broken.close();
+  await server.close();
   console.log(`web: ${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 })();

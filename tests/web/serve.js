@@ -1,31 +1,105 @@
 'use strict';
-// A static file server for the tests, on a free port of this machine's loopback address only.
-const http = require('http');
+// The web server for the tests and the benchmarks: Debian's nginx, started on a free port of this
+// machine's loopback address in a temporary prefix of its own, and stopped with close(). It serves the
+// folder as a static site would: application/wasm for the program, and the precompressed copies beside
+// the files (.gz, and .br where nginx has its brotli module) to a browser that takes them. Under
+// /missing/ the same folder answers 404 for tonvex.005, as if it were not there.
+const {spawn} = require('child_process');
 const fs = require('fs');
+const net = require('net');
+const os = require('os');
 const path = require('path');
 
-const TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm'};
+const BROTLI = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
 
-// Serves folder; names in `missing` answer 404 as if the file were not there. Resolves to {url, close}.
-function serve(folder, missing = new Set()) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder) || missing.has(name) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404, {'Content-Type': 'text/plain'});
-      res.end('not found');
-      return;
-    }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                        'Cache-Control': 'no-store'});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => {
-      resolve({url: 'http://127.0.0.1:' + server.address().port + '/', close: () => server.close()});
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const {port} = s.address();
+      s.close(() => resolve(port));
     });
   });
+}
+
+// Resolves once something accepts connections on the port; rejects if nginx ends first.
+function answering(port, child, errors) {
+  return new Promise((resolve, reject) => {
+    let done = false;
+    child.once('exit', (code) => {
+      if (!done) reject(new Error('nginx ended (status ' + code + '): ' + errors()));
+      done = true;
+    });
+    const attempt = () => {
+      if (done) return;
+      const c = net.connect(port, '127.0.0.1');
+      c.once('connect', () => { c.destroy(); done = true; resolve(); });
+      c.once('error', () => { c.destroy(); setTimeout(attempt, 50); });
+    };
+    attempt();
+  });
+}
+
+function config(folder, prefix, port) {
+  const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
+    .map((t) => `  ${t}_temp_path ${prefix}/${t};`).join('\n');
+  const brotli = fs.existsSync(BROTLI);
+  return `${brotli ? `load_module ${BROTLI};` : ''}
+${process.getuid && process.getuid() === 0 ? 'user root;' : ''}
+daemon off;
+master_process off;
+worker_processes 1;
+pid ${prefix}/nginx.pid;
+error_log ${prefix}/error.log;
+events { worker_connections 64; }
+http {
+  types {
+    text/html html; text/css css; text/javascript js; application/wasm wasm; image/png png;
+    image/svg+xml svg; application/manifest+json webmanifest;
+  }
+  default_type application/octet-stream;
+  access_log ${prefix}/access.log;
+${temp}
+  gzip_static on;
+  ${brotli ? 'brotli_static on;' : ''}
+  server {
+    listen 127.0.0.1:${port};
+    root ${folder};
+    add_header Cache-Control no-cache;
+    location = /missing/tonvex.005 { return 404; }
+    location /missing/ { alias ${folder}/; }
+  }
+}
+`;
+}
+
+// Serves folder. Resolves to {url, missingUrl, close, brotli}.
+async function serve(folder) {
+  const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'tonvex-nginx-'));
+  for (let tries = 0; ; ++tries) {
+    const port = await freePort();
+    fs.writeFileSync(path.join(prefix, 'nginx.conf'), config(path.resolve(folder), prefix, port));
+    const child = spawn('nginx', ['-p', prefix, '-c', path.join(prefix, 'nginx.conf'), '-e', path.join(prefix, 'error.log')],
+                        {stdio: ['ignore', 'ignore', 'pipe']});
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const errors = () => stderr + (fs.existsSync(path.join(prefix, 'error.log')) ? fs.readFileSync(path.join(prefix, 'error.log'), 'utf8') : '');
+    try {
+      await answering(port, child, errors);
+    } catch (err) {
+      if (tries < 3 && /Address already in use/.test(err.message)) continue;  // the port was taken meanwhile
+      throw err;
+    }
+    const url = 'http://127.0.0.1:' + port + '/';
+    return {
+      url, missingUrl: url + 'missing/', brotli: fs.existsSync(BROTLI),
+      close: () => new Promise((resolve) => {
+        child.once('exit', () => { fs.rmSync(prefix, {recursive: true, force: true}); resolve(); });
+        child.kill('SIGTERM');
+      }),
+    };
+  }
 }
 
 module.exports = {serve};
