@@ -348,6 +348,24 @@
   };
 
   // ---- loading ----
+  // The progress bar: the bytes that have come of all the files' (their sizes are in tonvex-files.js,
+  // made with the build; without it the bar only counts).
+  const sizes = new Map(((window.TONVEX_FILES && window.TONVEX_FILES.program) || []));
+  const loading = {total: [...sizes.values()].reduce((a, b) => a + b, 0), received: 0};
+  const bar = $('progress'), bytes = $('bytes');
+  const megabytes = (n) => (n / 1e6).toFixed(n < 1e7 ? 2 : 1);
+  function showProgress() {
+    if (loading.total) {
+      bar.max = loading.total;
+      bar.value = Math.min(loading.received, loading.total);
+      bytes.textContent = 'Loading ' + megabytes(loading.received) + ' of ' + megabytes(loading.total) + ' MB';
+    } else {
+      bytes.textContent = 'Loading ' + megabytes(loading.received) + ' MB';
+    }
+    tonvex.loading = {received: loading.received, total: loading.total, at: performance.now()};
+  }
+  showProgress();
+
   async function load(name) {
     let response;
     try {
@@ -356,16 +374,42 @@
       throw new Error('Cannot load ' + name + ': ' + err.message);
     }
     if (!response.ok) throw new Error('Cannot load ' + name + ': HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
-    return new Uint8Array(await response.arrayBuffer());
+    if (!response.body || !response.body.getReader) {
+      const whole = new Uint8Array(await response.arrayBuffer());
+      loading.received += whole.length;
+      showProgress();
+      return whole;
+    }
+    const reader = response.body.getReader();
+    const parts = [];
+    let length = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      loading.received += value.length;
+      showProgress();
+    }
+    const whole = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return whole;
   }
-  function loadScript(src) {
-    return new Promise((resolve, reject) => {
+  // A script loaded as the data are, so that the progress bar counts it too.
+  async function loadScript(src) {
+    const url = URL.createObjectURL(new Blob([await load(src)], {type: 'text/javascript'}));
+    await new Promise((resolve, reject) => {
       const s = document.createElement('script');
-      s.src = src;
+      s.src = url;
       s.onload = resolve;
-      s.onerror = () => reject(new Error('Cannot load ' + src));
+      s.onerror = () => reject(new Error('Cannot run ' + src));
       document.head.appendChild(s);
     });
+    URL.revokeObjectURL(url);
   }
 
   // One line in the middle of the text screen, the rest of it blank.
@@ -401,12 +445,14 @@
     }
   }
   // The tap or key that lets the sound start, when the address has answered the menu.
+  // It may come while the files are still loading: the show then starts when they are in.
   function gesture(byTap) {
-    if (tonvex.state !== 'waiting') return;
+    if (tonvex.state !== 'waiting' || tonvex.startedBy) return;
     const v = options.values;
     if (v.sound !== 'none' && audio.available()) audio.prime(v.rate || 44100);
     tonvex.startedBy = byTap ? 'tap' : 'key';
-    run();
+    if (loaded) run();
+    else showLine('Tonvex starts when it has loaded');
   }
   function playAgain() {
     if (tonvex.state !== 'finished' || !loaded) return;
@@ -432,7 +478,7 @@
       fail('This browser cannot run WebAssembly, and Tonvex is a WebAssembly program: open it in a current browser.');
       return;
     }
-    const answered = window.TonvexOptions.answersMenu(options.values);
+    const answered = window.TonvexOptions.answersMenu(options.values) && !page.emulatedClock;
     if (!audio.available()) {
       if (options.values.sound === 'web') {
         fail('This browser has no Web Audio, and the address asks for sound=web: open it with sound=none to play without sound.');
@@ -440,21 +486,20 @@
       }
       notes.push('This browser has no Web Audio: the show can only play without sound.');
     }
+    if (answered) {
+      tonvex.state = 'waiting';
+      showLine('Tap or press any key to play');
+    }
     try {
-      const [wasm, ...files] = await Promise.all(['tonvex.wasm', ...DATA_FILES].map(load));
-      await loadScript('tonvex.js');
+      const [wasm, , ...files] = await Promise.all([load('tonvex.wasm'), loadScript('tonvex.js'), ...DATA_FILES.map(load)]);
       loaded = {wasm, files};
     } catch (err) {
       fail(err.message);
       return;
+    } finally {
+      $('loading').hidden = true;
     }
-    if (answered && !page.emulatedClock) {
-      tonvex.state = 'waiting';
-      say('');
-      showLine('Tap or press any key to play');
-      return;
-    }
-    run();
+    if (!answered || tonvex.startedBy) run();
   }
   start();
 })();
