@@ -68,7 +68,8 @@ web: data web-deps
 	@mkdir -p $(WEB)
 	@cp $(BUILD)/web-build/tonvex.js $(BUILD)/web-build/tonvex.wasm $(BUILD)/web-build/site/* $(WEB)/
 	@cp $(DATA)/tonvex.xm $(DATA)/tonvex.00[1-7] $(WEB)/
-	@scripts/web-site $(WEB)
+	@cmake --build --preset release -j $(JOBS) --target tonvex-icon >/dev/null
+	@scripts/web-site $(WEB) $(BUILD)/release $(DATA)
 	@echo "tonvex: the browser edition is in $(WEB) (make serve-web serves it here; any static web server will do)"
 
 # Serves build/web on this machine only; any static web server does as well.

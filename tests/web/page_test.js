@@ -379,6 +379,93 @@ const tests = {
     return wasmMessage + ' / ' + audioMessage;
   },
 
+  // After one visit the page is kept: with its web server gone, it opens again and plays.
+  async offline(browser) {
+    const own = await serve(web);
+    const context = await browser.newContext();
+    const first = await context.newPage();
+    await first.goto(own.url + '?sound=none');
+    await waitFor(first, () => window.tonvex.kept === true, null, 30000);
+    await first.close();
+    await own.close();
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+    await page.goto(own.url + '?sound=none');
+    await waitText(page, 'Tap or press any key to play');
+    await page.keyboard.press('Space');
+    await waitEvent(page, 'mode', 0x13, 30000);
+    await waitFor(page, () => window.tonvex.stats.frames > 0, null, 30000);
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    check(problems.length === 0, problems.join('\n'));
+    await context.close();
+  },
+
+  // What a link to the page shows where it is shared, and what installing it takes: the description, the
+  // link-preview tags and their picture, the manifest and its icons (Chromium's own installability check).
+  async shared(browser, url) {
+    const {page, problems} = await open(browser, url);
+    await waitText(page, 'Select Sound Card');
+    const meta = await page.evaluate(() => {
+      const get = (sel) => { const e = document.querySelector(sel); return e ? e.getAttribute('content') || e.getAttribute('href') : null; };
+      return {description: get('meta[name="description"]'), ogTitle: get('meta[property="og:title"]'),
+              ogDescription: get('meta[property="og:description"]'), ogImage: get('meta[property="og:image"]'),
+              card: get('meta[name="twitter:card"]'), twitterImage: get('meta[name="twitter:image"]'),
+              manifest: get('link[rel="manifest"]'), icon: get('link[rel="icon"]')};
+    });
+    for (const [k, v] of Object.entries(meta)) check(v && v.length > 0 && !v.includes('@'), 'no ' + k + ' in the page: ' + JSON.stringify(meta));
+    check(meta.card === 'summary_large_image' && meta.twitterImage === meta.ogImage, 'the card does not show the preview: ' + JSON.stringify(meta));
+    // Each picture the page names loads at the size it is said to have.
+    const size = (src) => page.evaluate((s) => new Promise((resolve) => {
+      const i = new Image();
+      i.onload = () => resolve(i.naturalWidth + 'x' + i.naturalHeight);
+      i.onerror = () => resolve('not loadable');
+      i.src = s;
+    }), src);
+    check(await size(meta.ogImage) === '1280x960', 'the preview picture is ' + await size(meta.ogImage));
+    const manifest = await page.evaluate(async (m) => (await fetch(m)).json(), meta.manifest);
+    check(manifest.name === 'Tonvex' && manifest.start_url && manifest.display, 'the manifest lacks a name, start or display: ' + JSON.stringify(manifest));
+    for (const icon of manifest.icons) check(await size(icon.src) === icon.sizes, `the icon ${icon.src} is ${await size(icon.src)}, not ${icon.sizes}`);
+    check(manifest.icons.some((i) => i.src === meta.icon), "the page's icon is not the manifest's");
+    const cdp = await page.context().newCDPSession(page);
+    // (A test's browser context is a private one, which no page installs from: that one is the context's.)
+    const installabilityErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors
+      .filter((e) => e.errorId !== 'in-incognito');
+    check(installabilityErrors.length === 0, 'Chromium would not install it: ' + JSON.stringify(installabilityErrors));
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    // Opened as a file, the page says how to serve it.
+    const file = await browser.newPage();
+    await file.goto('file://' + path.join(web, 'index.html'));
+    await waitFor(file, () => window.tonvex.state === 'failed', null, 10000);
+    const message = await file.evaluate(() => document.getElementById('message').textContent);
+    check(/opened as a file.*web server/.test(message), 'no plain words for a page opened as a file: ' + message);
+    await file.close();
+  },
+
+  // On a slow mobile link (400 kbit/s, 400 ms round trip, Chromium's emulation) the page shows its progress
+  // in bytes, and then the show's first picture. The figures: bench/web-slow-start.
+  async slow(browser, url) {
+    const {page, problems} = await open(browser, 'about:blank');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 400,
+      downloadThroughput: 400 * 1000 / 8, uploadThroughput: 400 * 1000 / 8});
+    await page.goto(url + '?sound=none', {waitUntil: 'commit'});
+    await waitFor(page, () => window.tonvex && window.tonvex.loading && window.tonvex.loading.received > 0, null, 60000);
+    const bar = await page.evaluate(() => ({text: document.getElementById('bytes').textContent,
+                                            shown: !document.getElementById('loading').hidden}));
+    check(bar.shown && /Loading [0-9.]+ of [0-9.]+ MB/.test(bar.text), 'no progress in bytes: ' + JSON.stringify(bar));
+    await waitFor(page, () => window.tonvex.state === 'waiting', null, 60000);
+    await page.keyboard.press('Space');
+    await waitFor(page, () => window.tonvex.stats.frames > 0, null, 300000);
+    const first = await page.evaluate(() => window.tonvex.events.find((e) => e.name === 'mode' && e.value === 0x13).at);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    return `first picture ${(first / 1000).toFixed(1)} s after opening`;
+  },
+
   // A data file that cannot be loaded is named in the page with its HTTP status, and the show does not start.
   async missing(browser, url, missingUrl) {
     const {page} = await open(browser, missingUrl);

@@ -401,7 +401,8 @@
   }
   // A script loaded as the data are, so that the progress bar counts it too.
   async function loadScript(src) {
-    const url = URL.createObjectURL(new Blob([await load(src)], {type: 'text/javascript'}));
+    const bytes = await load(src);
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'text/javascript'}));
     await new Promise((resolve, reject) => {
       const s = document.createElement('script');
       s.src = url;
@@ -410,6 +411,7 @@
       document.head.appendChild(s);
     });
     URL.revokeObjectURL(url);
+    return bytes;
   }
 
   // One line in the middle of the text screen, the rest of it blank.
@@ -463,6 +465,25 @@
     run();
   }
 
+  // Kept for the next visit: the service worker keeps the page, and the program and its data go into its
+  // cache from here, as loaded (over the network once). tonvex.kept says when they are there.
+  async function keep(names, bytes) {
+    const version = window.TONVEX_FILES && window.TONVEX_FILES.version;
+    if (!version || !('serviceWorker' in navigator) || !window.caches || page.emulatedClock) return;
+    try {
+      await navigator.serviceWorker.register('tonvex-sw.js');
+      const cache = await caches.open('tonvex-' + version);
+      for (let i = 0; i < names.length; ++i) {
+        if (await cache.match(names[i])) continue;
+        await cache.put(names[i], new Response(bytes[i], {headers: {'Content-Type': 'application/octet-stream'}}));
+      }
+      await navigator.serviceWorker.ready;
+      tonvex.kept = true;
+    } catch (err) {
+      console.warn('Tonvex is not kept for playing offline: ' + err.message);
+    }
+  }
+
   async function start() {
     if (options.errors.length) {
       fail(options.errors.join(' '));
@@ -491,8 +512,9 @@
       showLine('Tap or press any key to play');
     }
     try {
-      const [wasm, , ...files] = await Promise.all([load('tonvex.wasm'), loadScript('tonvex.js'), ...DATA_FILES.map(load)]);
+      const [wasm, script, ...files] = await Promise.all([load('tonvex.wasm'), loadScript('tonvex.js'), ...DATA_FILES.map(load)]);
       loaded = {wasm, files};
+      keep(['tonvex.wasm', 'tonvex.js', ...DATA_FILES], [wasm, script, ...files]);
     } catch (err) {
       fail(err.message);
       return;
