@@ -461,6 +461,8 @@ const tests = {
     await page.keyboard.press('Space');
     await waitFor(page, () => window.tonvex.stats.frames > 0, null, 300000);
     const first = await page.evaluate(() => window.tonvex.events.find((e) => e.name === 'mode' && e.value === 0x13).at);
+    // The goal is 15 s (bench/web-slow-start measures it); the bound here leaves room for a busy machine.
+    check(first < 120000, `the first picture came ${(first / 1000).toFixed(1)} s after opening`);
     check(problems.length === 0, problems.join('\n'));
     await page.close();
     return `first picture ${(first / 1000).toFixed(1)} s after opening`;
