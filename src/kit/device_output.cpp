@@ -84,6 +84,10 @@ void DeviceOutput::fill(void* buffer, std::size_t bytes, pc::Nanos callback_time
   }
   filling_.store(false);
   const std::size_t frame = format_.bytes_per_frame;
+  if (gain_ && done > 0) {
+    const int channels = static_cast<int>(frame / (format_.sixteen_bit ? 2 : 1));
+    gain_->apply(out, done, format_.sixteen_bit, channels, format_.rate);
+  }
   if (done >= frame) std::memcpy(last_frame_.data(), out + done - frame, frame);
   if (!player && ramp_pending_.load()) {
     // The ramp goes out first, across as many buffers as it takes.

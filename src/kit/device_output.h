@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/gain.h"
 #include "kit/output.h"
 
 namespace kit {
@@ -40,6 +41,10 @@ class DeviceOutput : public Output {
   // device waits for it, so the ramp is played rather than cut off).
   bool ramped() const { return !ramp_pending_.load(); }
 
+  // The listener's volume, applied to what the player mixed (not to the stop ramp, which starts from
+  // the last frame as heard); null: the mix as it is. Set before start.
+  void set_gain(Gain* gain) { gain_ = gain; }
+
   // What the device's buffering adds between mixing and hearing.
   pc::Nanos latency() const { return latency_; }
   const DeviceFormat& format() const { return format_; }
@@ -64,6 +69,7 @@ class DeviceOutput : public Output {
   std::array<std::uint8_t, 4 * 192> ramp_{};  // up to 192 kHz
   std::size_t ramp_done_ = 0;
   std::atomic<bool> ramp_pending_{false};
+  Gain* gain_ = nullptr;
 };
 
 }  // namespace kit

@@ -93,6 +93,10 @@ void reset(Config config) {
 
 const Settings& settings() { return kit().settings; }
 
+void hold_output(bool held) {
+  if (kit().output) kit().output->hold(held);
+}
+
 std::int32_t last_sync_value() { return kit().info.sync_value; }
 
 void set_defaults() {

@@ -92,6 +92,9 @@ struct Config {
 void reset(Config config = {});
 // What the kit holds now (after set_defaults and the menu).
 const Settings& settings();
+// The listener paused the show or resumed it (the host, on the show's thread): the output holds its sound.
+void hold_output(bool held);
+
 // The synchronisation value of the last information record the kit handed out: -1 before the first mark.
 std::int32_t last_sync_value();
 

@@ -25,6 +25,9 @@ class Output {
   virtual pc::Nanos pump(pc::Nanos now) = 0;
   // Stop driving the player; after it returns the player is not touched again.
   virtual void stop() = 0;
+  // The listener paused the show (held) or resumed it: a device stops asking for sound meanwhile. An
+  // output on the emulated clock has nothing to do: that clock stands still while the show is held.
+  virtual void hold(bool /*held*/) {}
 };
 
 }  // namespace kit

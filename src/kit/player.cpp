@@ -30,6 +30,10 @@ void Player::mute() {
   for (int channel = 0; channel < XMP_MAX_CHANNELS; ++channel) xmp_channel_mute(module_.ctx, channel, 1);
 }
 
+void Player::unmute() {
+  for (int channel = 0; channel < XMP_MAX_CHANNELS; ++channel) xmp_channel_mute(module_.ctx, channel, 0);
+}
+
 Player::Tick Player::play_tick(pc::Nanos heard) {
   xmp_play_frame(module_.ctx);
   xmp_frame_info info;

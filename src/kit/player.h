@@ -68,6 +68,8 @@ class Player {
   // Where nobody hears the sound: every voice is left out of the mix (the ticks come as silence, as
   // long and with the same marks and positions), which spares nearly all of the mixing. After start.
   void mute();
+  // Heard again from the next tick on (each voice's level is set afresh every tick).
+  void unmute();
 
   int rate() const { return rate_; }
   std::size_t bytes_per_frame() const { return bytes_per_frame_; }

@@ -151,6 +151,7 @@ class Machine {
   // The show is on its way out by itself (or already being ended): a stop now would only cut its
   // shut-down short, so later requests are ignored.
   void hold_stops() { stops_held_ = true; }
+  bool stops_held() const { return stops_held_; }
 
  private:
   void latch_frame(std::int64_t period);

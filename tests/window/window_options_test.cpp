@@ -121,9 +121,9 @@ TEST(WindowSettingsFile, IsReadWhenThereAndTheCommandLineComesOverIt) {
        dir.file("none.conf") + ": No such file or directory", 44100, {960, 720}},
       {"sound = default\nrate = 5\n", {}, CommandLine::mistake, "",
        mine + ":2: rate: the rate must be 8000 to 48000: \"5\"", 44100, {960, 720}},
-      {"volume = 11\n", {}, CommandLine::mistake, "", mine + ":1: unknown key \"volume\"", 44100, {960, 720}},
-      {"volume = 11\n", {"--help"}, CommandLine::help, "", "", 44100, {960, 720}},  // the file is not read
-      {"volume = 11\n", {"--bogus"}, CommandLine::mistake, "", "unknown option --bogus", 44100, {960, 720}},
+      {"loudness = 11\n", {}, CommandLine::mistake, "", mine + ":1: unknown key \"loudness\"", 44100, {960, 720}},
+      {"loudness = 11\n", {"--help"}, CommandLine::help, "", "", 44100, {960, 720}},  // the file is not read
+      {"loudness = 11\n", {"--bogus"}, CommandLine::mistake, "", "unknown option --bogus", 44100, {960, 720}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file ? c.file : "(no file)") + " " + testing::PrintToString(c.args));

@@ -10,6 +10,7 @@
 
 #include "host/command_line.h"
 #include "host/image.h"
+#include "host/time_text.h"
 #include "kit/menu.h"
 #include "pc/clock.h"
 
@@ -43,10 +44,6 @@ struct CaptureOptions {
   kit::Settings sound;  // 44100 Hz, 16-bit, stereo
   bool progress = true;  // still only when standard error is a terminal
 };
-
-// An emulated time. A bare number is seconds; the units are ns, us, ms, s, m; "M:SS" and "H:MM:SS" take
-// decimals on the seconds. Exact to the nanosecond (no floating point).
-std::optional<pc::Nanos> parse_time(const std::string& text);
 
 // "12,100-120,5s,1:02": frame numbers and ranges of them; anything with a unit or a colon is a time.
 std::optional<std::vector<FrameRange>> parse_frame_list(const std::string& text);

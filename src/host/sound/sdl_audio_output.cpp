@@ -61,7 +61,7 @@ std::vector<std::string> sdl_audio_devices() {
 }
 
 std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timebase& timebase,
-                                            std::string& reason) {
+                                            std::string& reason, kit::Gain* gain) {
   if (!g_audio_failure.empty()) {
     reason = g_audio_failure;
     return nullptr;
@@ -69,6 +69,7 @@ std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timeb
   auto output = std::make_unique<SdlAudioOutput>(timebase);
   const char* name = settings.device > 0 ? settings.device_name.c_str() : nullptr;
   if (!output->open(name, settings, reason)) return nullptr;
+  output->set_gain(gain);
   return output;
 }
 
@@ -119,10 +120,16 @@ void SdlAudioOutput::start(kit::Player& player, pc::Nanos start) {
   timebase_.anchor(start, std::chrono::steady_clock::now());
   device_->start(player, start);
   SDL_PauseAudioDevice(id_, 0);
+  playing_ = true;
+}
+
+void SdlAudioOutput::hold(bool held) {
+  if (playing_) SDL_PauseAudioDevice(id_, held ? 1 : 0);
 }
 
 void SdlAudioOutput::stop() {
   if (!device_) return;
+  playing_ = false;
   device_->stop();
   // The device's next buffer carries the stop ramp: let it be taken before pausing, or the pause cuts
   // the music off with a click. A device that has stopped asking is not waited for long.

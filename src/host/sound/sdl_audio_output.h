@@ -26,8 +26,9 @@ std::vector<std::string> sdl_audio_devices();
 
 // Opens the kit's chosen device (index 0 is the system's default) at the chosen rate and format.
 // Returns null, with SDL's reason, if it cannot be opened.
+// gain: the listener's volume (null: the mix as it is).
 std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timebase& timebase,
-                                            std::string& reason);
+                                            std::string& reason, kit::Gain* gain = nullptr);
 
 class SdlAudioOutput : public kit::Output {
  public:
@@ -42,9 +43,12 @@ class SdlAudioOutput : public kit::Output {
   void start(kit::Player& player, pc::Nanos start) override;
   pc::Nanos pump(pc::Nanos now) override { return device_->pump(now); }
   void stop() override;
+  // Paused, the device asks for nothing; resumed, it goes on from the buffer it holds.
+  void hold(bool held) override;
 
   const SDL_AudioSpec& obtained() const { return obtained_; }
   const kit::DeviceOutput& device() const { return *device_; }
+  void set_gain(kit::Gain* gain) { device_->set_gain(gain); }
 
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int len);
@@ -53,6 +57,7 @@ class SdlAudioOutput : public kit::Output {
   SDL_AudioDeviceID id_ = 0;
   SDL_AudioSpec obtained_{};
   std::unique_ptr<kit::DeviceOutput> device_;
+  bool playing_ = false;
 };
 
 }  // namespace host

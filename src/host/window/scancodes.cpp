@@ -117,4 +117,27 @@ WindowKey window_key(const SDL_Keysym& key) {
   }
 }
 
+std::optional<WatchKey> watch_key(const SDL_Keysym& key) {
+  switch (key.scancode) {
+    case SDL_SCANCODE_SPACE:
+    case SDL_SCANCODE_PAUSE: return WatchKey::pause;
+    case SDL_SCANCODE_PAGEDOWN: return WatchKey::next_scene;
+    case SDL_SCANCODE_PAGEUP: return WatchKey::previous_scene;
+    case SDL_SCANCODE_RIGHT: return WatchKey::forward;
+    case SDL_SCANCODE_LEFT: return WatchKey::back;
+    case SDL_SCANCODE_KP_PLUS: return WatchKey::louder;
+    case SDL_SCANCODE_KP_MINUS: return WatchKey::quieter;
+    default: break;
+  }
+  // Letters and signs by what the layout puts on the key.
+  switch (key.sym) {
+    case SDLK_p: return WatchKey::pause;
+    case SDLK_m: return WatchKey::mute;
+    case SDLK_PLUS:
+    case SDLK_EQUALS: return WatchKey::louder;
+    case SDLK_MINUS: return WatchKey::quieter;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace host

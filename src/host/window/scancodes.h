@@ -5,6 +5,9 @@
 #include <SDL2/SDL_scancode.h>
 
 #include <cstdint>
+#include <optional>
+
+#include "host/watch.h"
 
 namespace host {
 
@@ -20,5 +23,10 @@ PcScanCode pc_scan_code(SDL_Scancode key);
 // pressed nor released: Alt+Enter and F11 toggle full screen, F12 and Print take a screenshot.
 enum class WindowKey { none, fullscreen, screenshot };
 WindowKey window_key(const SDL_Keysym& key);
+
+// The viewer's keys (host/watch.h), which act on their press and never reach the show either: Space, P
+// and Pause; Page Down and Page Up; the right and left arrows; + (and =, its key unshifted) and -, on
+// the main keys or the keypad; M.
+std::optional<WatchKey> watch_key(const SDL_Keysym& key);
 
 }  // namespace host

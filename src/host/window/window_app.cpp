@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/data_folder.h"
+#include "host/pause_mark.h"
 #include "host/screenshot.h"
 #include "host/sound/sdl_audio_output.h"
 #include "host/terminal/signals.h"
@@ -25,6 +28,8 @@
 #include "host/window/window_options.h"
 #include "host/window/x11_errors.h"
 #include "host/window/x11_wait.h"
+#include "kit/catch_up_output.h"
+#include "kit/gain.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -67,11 +72,28 @@ void print_no_window_hint() {
                "video file to watch later\n");
 }
 
-void press(pc::Machine& m, PcScanCode code, bool down) {
+void press(Shared& shared, PcScanCode code, bool down) {
   if (!code.code) return;
-  if (code.extended) m.press_key(kExtendedPrefix);
-  m.press_key(static_cast<std::uint8_t>(down ? code.code : code.code | kBreak));
+  if (code.extended) shared.press_key(kExtendedPrefix);
+  shared.press_key(static_cast<std::uint8_t>(down ? code.code : code.code | kBreak));
 }
+
+// The listener's volume: the level the keys step, the gain the sound device applies.
+struct Listening {
+  kit::Volume volume;
+  kit::Gain gain;
+  explicit Listening(double percent) : volume{percent}, gain(percent / 100.0) {}
+  void take(WatchKey key) {
+    if (key == WatchKey::mute) volume.muted = !volume.muted;
+    if (key == WatchKey::louder || key == WatchKey::quieter) volume.step(key == WatchKey::louder);
+    gain.set(volume.gain());
+    if (volume.muted) {
+      std::fprintf(stderr, "tonvex: sound off\n");
+    } else {
+      std::fprintf(stderr, "tonvex: volume %.0f%%\n", volume.percent);
+    }
+  }
+};
 
 // The window thread's view of what it has shown.
 struct WindowState {
@@ -79,7 +101,8 @@ struct WindowState {
   bool visible = false;
   bool presented = false;
   bool repaint = false;  // a window event asks for the picture again
-  pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette)
+  bool paused_shown = false;  // the pause mark is on screen
+  pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette), without the pause mark
 };
 
 // The frame on screen now, as PNG pictures in the user's pictures folder; said on standard error (standard
@@ -100,13 +123,17 @@ void take_screenshot(const Screen& screen, const WindowState& state) {
 }
 
 // A close is the show's to take, as signals are: the show's thread turns it into ESC (window_host.h).
-void handle_event(const SDL_Event& e, pc::Machine& machine, Shared& shared, Screen& screen, WindowState& state) {
+void handle_event(const SDL_Event& e, Shared& shared, Screen& screen, WindowState& state, Listening& listening) {
   switch (e.type) {
     case SDL_QUIT:
       shared.close_requests.fetch_add(1);
+      shared.watch_changed.notify_all();
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) shared.close_requests.fetch_add(1);
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        shared.close_requests.fetch_add(1);
+        shared.watch_changed.notify_all();
+      }
       if (screen.window_changed(e.window)) {
         state.presented = false;
         state.repaint = true;
@@ -115,8 +142,21 @@ void handle_event(const SDL_Event& e, pc::Machine& machine, Shared& shared, Scre
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const WindowKey key = window_key(e.key.keysym);
+      const std::optional<WatchKey> watch = watch_key(e.key.keysym);
+      if (watch) {
+        if (e.type != SDL_KEYDOWN || (e.key.repeat && *watch == WatchKey::pause)) break;
+        if (*watch == WatchKey::louder || *watch == WatchKey::quieter || *watch == WatchKey::mute) {
+          listening.take(*watch);
+        } else {
+          shared.push_watch_key(*watch);
+        }
+        break;
+      }
       if (key == WindowKey::none) {
-        press(machine, pc_scan_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+        // Esc ends a paused show too: the pause ends first, so that the show takes the key as it would.
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && shared.paused.load())
+          shared.push_watch_key(WatchKey::pause);
+        press(shared, pc_scan_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
         break;
       }
       if (e.type != SDL_KEYDOWN || e.key.repeat) break;
@@ -140,27 +180,37 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
   }
   shared.frame_event_pending.store(false);
   if (!state.visible) return;
+  const bool paused = shared.paused.load();
   pc::DisplayedFrame frame;
   {
     std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.frame_seq == state.shown_seq && !state.repaint) return;
+    if (shared.frame_seq == state.shown_seq && !state.repaint && paused == state.paused_shown) return;
     state.repaint = false;
     frame = shared.frame;
     state.shown_seq = shared.frame_seq;
   }
-  if (state.presented && frame.vram == state.last.vram && frame.dac == state.last.dac) return;
-  screen.present(frame);
+  if (state.presented && paused == state.paused_shown && frame.vram == state.last.vram && frame.dac == state.last.dac)
+    return;
+  screen.present(paused ? with_pause_mark(frame) : frame);
   state.last = frame;
+  state.paused_shown = paused;
   state.presented = true;
 }
 
-// The kit's configuration on this terminal, with the command line's answers to the setup menu.
-kit::Config show_kit_config(const WindowOptions& options, Timebase& timebase) {
-  kit::Config config = terminal_kit_config(timebase);
+// The kit's configuration on this terminal, with the command line's answers to the setup menu. The sound
+// device plays at the listener's volume, and only once a run has caught up with its seek (watch.h).
+kit::Config show_kit_config(const WindowOptions& options, WindowMachineHost& host, kit::Gain& gain) {
+  kit::Config config = terminal_kit_config(host.timebase());
   std::string error;
   // The device's name was checked before the window opened; a device gone since then is the kit's
   // "No Sound" rather than a second message.
   if (!answer_menu_from_options(options, config, error)) config.chosen_device = -1;
+  Timebase& timebase = host.timebase();
+  config.open_device = [&timebase, &host, &gain](const kit::Settings& settings, std::string& reason) {
+    std::unique_ptr<kit::Output> device = open_sdl_audio(settings, timebase, reason, &gain);
+    if (!device) return device;
+    return std::unique_ptr<kit::Output>(std::make_unique<kit::CatchUpOutput>(std::move(device), host.catching_up()));
+  };
   return config;
 }
 
@@ -190,6 +240,53 @@ Running g_running;
   std::exit(g_running.final_status);
 }
 
+// The show's runs, one after another on the show's thread: the first from the start (or the command
+// line's --start/--scene), each jump a fresh run to its seek. Returns the program's exit status.
+int run_show(Shared& shared, const WindowOptions& options, WindowMachineHost& machine_host, kit::Config config) {
+  Seek seek = options.start;
+  for (;;) {
+    pc::Machine machine;
+    pc::Runtime runtime;
+    runtime.set_folder(options.data_folder);
+    // A run ended for a jump says nothing more: its shut-down and banner are not the show's.
+    runtime.out_sink = [&](const std::string& text) {
+      if (machine_host.next_run()) return;
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+    };
+    runtime.err_sink = [&](const std::string& text) {
+      if (machine_host.next_run()) return;
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    };
+    runtime.event_sink = [&](const std::string& what) { machine_host.event(what); };
+    machine.set_host(&machine_host);
+    machine_host.begin_run(seek);
+    {
+      std::lock_guard<std::mutex> lock(shared.machine_mutex);
+      shared.machine = &machine;
+    }
+    int status;
+    kit::Settings chosen;
+    {
+      show::ShowRun run(machine, runtime, config);
+      status = show::run_program();
+      chosen = kit::settings();
+    }
+    {
+      std::lock_guard<std::mutex> lock(shared.machine_mutex);
+      shared.machine = nullptr;
+    }
+    machine.set_host(nullptr);
+    if (!machine_host.next_run()) return status;
+    // The next run asks nothing: the sound as this run had it, the menu answered.
+    seek = *machine_host.next_run();
+    config.menu_screen = nullptr;
+    config.defaults = chosen;
+    config.chosen_device = chosen.device;
+  }
+}
+
 // The show on its own thread while this one runs the window; returns the program's exit status.
 int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
   Shared shared;
@@ -197,16 +294,13 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
   // On X the window thread waits on its connection itself, and the show's thread wakes it without X.
   X11Wait x11_wait;
   if (x11_wait.open(screen.window())) shared.wake_fd = x11_wait.wake_fd();
-  pc::Machine machine;
-  pc::Runtime runtime;
-  runtime.set_folder(options.data_folder);
   WindowMachineHost machine_host(shared, timing_log);
-  machine.set_host(&machine_host);
-  kit::Config config = show_kit_config(options, machine_host.timebase());
+  Listening listening(options.volume);
+  kit::Config config = show_kit_config(options, machine_host, listening.gain);
 
   int status = 1;
   std::thread show_thread([&] {
-    status = show::run_show(machine, runtime, config);
+    status = run_show(shared, options, machine_host, config);
     SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
     shared.done.store(true);
     shared.wake();
@@ -223,17 +317,17 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
     SDL_Event e;
     if (shared.wake_fd >= 0) {
       // Whatever the last requests brought in is taken before the wait, or it would wait on it.
-      while (SDL_PollEvent(&e)) handle_event(e, machine, shared, screen, state);
+      while (SDL_PollEvent(&e)) handle_event(e, shared, screen, state, listening);
       present_if_changed(shared, screen, state);
       if (SDL_PollEvent(&e)) {
-        handle_event(e, machine, shared, screen, state);
+        handle_event(e, shared, screen, state, listening);
         continue;
       }
       if (!shared.done.load()) x11_wait.wait();
       continue;
     }
     if (SDL_WaitEvent(&e)) {
-      do handle_event(e, machine, shared, screen, state);
+      do handle_event(e, shared, screen, state, listening);
       while (SDL_PollEvent(&e));
     }
     present_if_changed(shared, screen, state);
@@ -241,7 +335,6 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
   show_thread.join();
   g_running.show_thread = nullptr;
   g_running.final_status = status;
-  machine.set_host(nullptr);
   return status;
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/terminal/signals.h"
 #include "host/window/x11_wait.h"
+#include "kit/kit.h"
 
 namespace host {
 namespace {
@@ -23,6 +24,19 @@ void Shared::wake() {
   SDL_Event e{};
   e.type = wake_event;
   SDL_PushEvent(&e);
+}
+
+void Shared::push_watch_key(WatchKey key) {
+  {
+    std::lock_guard<std::mutex> lock(watch_mutex);
+    watch_keys.push_back(key);
+  }
+  watch_changed.notify_all();
+}
+
+void Shared::press_key(std::uint8_t scan_code) {
+  std::lock_guard<std::mutex> lock(machine_mutex);
+  if (machine) machine->press_key(scan_code);
 }
 
 // An absolute deadline on the clock steady_clock reads, so that the time spent getting here is not
@@ -42,9 +56,10 @@ void SteadyWallClock::sleep_until(Timebase::Wall wall) {
 // The frame is held back until its wall time, then handed to the window only if it shows something
 // new: a still picture wakes nobody.
 void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
-  pacer_.hold_latch(frame.time, clock_);
+  if (catching_up_.load()) return;
+  pacer_.hold_latch(frame.time, *clock_);
   if (timing_log_) {
-    const auto wall = clock_.now();
+    const auto wall = clock_->now();
     const pc::Nanos lateness = pacer_.timebase().emulated_at(wall) - frame.time;
     std::fprintf(
         timing_log_, "%lld %lld %lld %lld %d\n", static_cast<long long>(frame.number),
@@ -64,6 +79,7 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
 }
 
 void WindowMachineHost::mode_set(std::uint8_t mode) {
+  if (catching_up_.load()) return;
   shared_.mode.store(mode);
   shared_.wake();
 }
@@ -86,9 +102,76 @@ void WindowMachineHost::take_ways_out(pc::Machine& m) {
   if (way_out_.overdue(m.now(), wall)) m.request_stop(kEndedByHost);
 }
 
+void WindowMachineHost::begin_run(const Seek& seek) {
+  seek_ = seek;
+  scene_ = 0;
+  next_run_.reset();
+  catching_up_.store(seek.any());
+}
+
+void WindowMachineHost::event(const std::string& what) {
+  if (const int scene = scene_opened(what)) scene_ = scene;
+}
+
+void WindowMachineHost::end_catch_up(pc::Machine& m) {
+  catching_up_.store(false);
+  // Watched from here: this instant of the show is now on the wall clock (the device's start, at the
+  // kit's next call, anchors the same mapping), and the window shows the mode the show is in.
+  pacer_.anchor(m.now(), clock_->now());
+  shared_.mode.store(m.mode());
+  shared_.wake();
+}
+
+void WindowMachineHost::take_watch_keys(pc::Machine& m) {
+  std::deque<WatchKey> keys;
+  {
+    std::lock_guard<std::mutex> lock(shared_.watch_mutex);
+    keys.swap(shared_.watch_keys);
+  }
+  for (const WatchKey key : keys) {
+    if (key == WatchKey::pause) {
+      if (!catching_up_.load() && !next_run_) hold_paused(m);
+      continue;
+    }
+    // A jump from a run still on its way to a seek counts from the seek.
+    const bool ahead = catching_up_.load();
+    const pc::Nanos now = ahead ? std::max(m.now(), seek_.time) : m.now();
+    const int scene = ahead ? std::max(scene_, seek_.scene) : scene_;
+    const std::optional<Seek> to = jump_for(key, now, scene);
+    // Once the show is on its way out by itself, there is nothing left to jump in.
+    if (!to || next_run_ || m.stops_held()) continue;
+    next_run_ = to;
+    m.request_stop(kEndedByHost);
+  }
+}
+
+void WindowMachineHost::hold_paused(pc::Machine& m) {
+  kit::hold_output(true);
+  shared_.paused.store(true);
+  shared_.wake();
+  const int ways_out = shared_.close_requests.load() + way_out_signals();
+  {
+    std::unique_lock<std::mutex> lock(shared_.watch_mutex);
+    // Asleep: a key wakes it at once; a signal (which cannot notify) within a tenth of a second.
+    while (shared_.watch_keys.empty() && shared_.close_requests.load() + way_out_signals() == ways_out)
+      shared_.watch_changed.wait_for(lock, std::chrono::milliseconds(100));
+    // The key that ends the pause is spent on it; any other is taken after it, with the show going on.
+    if (!shared_.watch_keys.empty() && shared_.watch_keys.front() == WatchKey::pause) shared_.watch_keys.pop_front();
+  }
+  pacer_.anchor(m.now(), clock_->now());
+  shared_.paused.store(false);
+  shared_.wake();
+  kit::hold_output(false);
+}
+
 void WindowMachineHost::service(pc::Machine& m) {
   take_ways_out(m);
-  pacer_.hold_service(m.now(), clock_);
+  take_watch_keys(m);
+  if (catching_up_.load()) {
+    if (!seek_.reached(m.now(), scene_)) return;
+    end_catch_up(m);
+  }
+  pacer_.hold_service(m.now(), *clock_);
 }
 
 }  // namespace host

@@ -7,11 +7,16 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "host/pacer.h"
+#include "host/watch.h"
 #include "host/way_out.h"
 #include "pc/machine.h"
 
@@ -29,6 +34,20 @@ struct Shared {
   Uint32 wake_event = 0;  // an SDL user event: something above changed
   int wake_fd = -1;  // on X, written instead (X11Wait): the show's thread never talks to the X server
   void wake();
+
+  // The viewer's keys (host/watch.h), from the window's thread to the show's, which takes them at its
+  // service points and waits on watch_changed while paused.
+  std::mutex watch_mutex;
+  std::condition_variable watch_changed;
+  std::deque<WatchKey> watch_keys;
+  std::atomic<bool> paused{false};
+  void push_watch_key(WatchKey key);
+
+  // The machine the window's keys go to: a jump runs the show on a fresh one, so the show's thread puts
+  // each in place (and takes it away) under machine_mutex.
+  std::mutex machine_mutex;
+  pc::Machine* machine = nullptr;
+  void press_key(std::uint8_t scan_code);
 };
 
 // The wall clock the window host's show thread is paced by: the steady clock, slept on to the deadline.
@@ -43,7 +62,19 @@ class WindowMachineHost : public pc::MachineHost {
   // timing_log: where to write, for each latched frame, its number, emulated time, wall-clock time (ns),
   // lateness on the pacer's schedule (ns, negative if early) and mode (the pacing benchmarks' record), or
   // null.
-  WindowMachineHost(Shared& shared, std::FILE* timing_log) : shared_(shared), timing_log_(timing_log) {}
+  // clock: the wall clock the show is held to (null: the steady clock).
+  WindowMachineHost(Shared& shared, std::FILE* timing_log, WallClock* clock = nullptr)
+      : shared_(shared), clock_(clock ? clock : &steady_), timing_log_(timing_log) {}
+
+  // A run of the show begins on a fresh machine: unwatched up to seek (if any), then in real time.
+  void begin_run(const Seek& seek);
+  // The run-time library's events: which scene is on.
+  void event(const std::string& what);
+  // While a run goes unwatched to its seek: the kit's output plays nothing and the pacer holds nothing.
+  const std::atomic<bool>& catching_up() const { return catching_up_; }
+  // A jump ended this run: the next one goes to this seek. Whatever the ended run still says (its
+  // shut-down, its banner) is not the show's.
+  const std::optional<Seek>& next_run() const { return next_run_; }
 
   void frame_latched(const pc::DisplayedFrame& frame) override;
   void mode_set(std::uint8_t mode) override;
@@ -54,10 +85,20 @@ class WindowMachineHost : public pc::MachineHost {
 
  private:
   void take_ways_out(pc::Machine& m);
+  void take_watch_keys(pc::Machine& m);
+  // Paused: the output held and this thread asleep until the viewer goes on (or leaves); then the clock
+  // takes up from where it stood.
+  void hold_paused(pc::Machine& m);
+  void end_catch_up(pc::Machine& m);
 
   Shared& shared_;
   Pacer pacer_;
-  SteadyWallClock clock_;
+  SteadyWallClock steady_;
+  WallClock* clock_;
+  Seek seek_;
+  std::atomic<bool> catching_up_{false};
+  int scene_ = 0;
+  std::optional<Seek> next_run_;
   WayOut way_out_;
   int ways_out_taken_ = 0;
   std::FILE* timing_log_;

@@ -36,6 +36,20 @@ std::vector<CommandOption> window_option_table(WindowOptions& o) {
   };
   for (CommandOption& option : sound_format_options(o.sound_format, &o.menu_answered))
     table.push_back(std::move(option));
+  table.push_back({"start", "TIME", "start the show at this moment (M:SS or seconds), reached at full speed",
+                   [&o](const std::string& v) -> std::string {
+                     const auto t = parse_start(v);
+                     if (!t) return "not a time M:SS or seconds";
+                     o.start = Seek{*t, o.start.scene};
+                     return {};
+                   }});
+  table.push_back({"scene", "N", "start the show at the start of scene N (1 to 7)",
+                   [&o](const std::string& v) -> std::string {
+                     if (v.size() != 1 || v[0] < '1' || v[0] > '0' + kScenes) return "the scene must be 1 to 7";
+                     o.start = Seek{o.start.time, v[0] - '0'};
+                     return {};
+                   }});
+  table.push_back(volume_option(o.volume, "the sound's level (default 100; + and - step it by 3 dB, M mutes)"));
   table.push_back({"list-sound", nullptr, "list the sound devices (the values of --sound) and exit",
                    [&o](const std::string&) {
                      o.list_sound = true;
@@ -59,6 +73,11 @@ const CommandHelp kWindowHelp = {
     "then there is no menu.\n",
     "Keys:\n"
     "  Esc               end the show (the banner is printed on the terminal)\n"
+    "  Space, P, Pause   pause the show and its music, and go on\n"
+    "  Page Down/Up      jump to the next / previous scene's start\n"
+    "  Right/Left arrow  jump 10 s forward / back (a jump runs the show to that moment unheard, exactly)\n"
+    "  +, -              the sound 3 dB louder / quieter\n"
+    "  M                 sound off or on\n"
     "  Alt+Enter, F11    full screen on or off\n"
     "  F12, Print        screenshot: the displayed frame as PNG, at 320x200 and at the window's 4:3 size\n"
     "  Closing the window, Ctrl-C or SIGTERM end the show like Esc; a second Ctrl-C leaves at once.\n"

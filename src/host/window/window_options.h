@@ -8,6 +8,7 @@
 
 #include "host/command_line.h"
 #include "host/image.h"
+#include "host/watch.h"
 #include "kit/kit.h"
 
 namespace host {
@@ -20,6 +21,9 @@ struct WindowOptions {
   kit::Settings sound_format;  // the rate, sample size and channels
   bool menu_answered = false;  // --sound or a format option was given: no setup menu
   bool list_sound = false;
+  // Where the show is first watched from (host/watch.h): --start TIME or --scene N.
+  Seek start;
+  double volume = 100;  // percent
   std::string config_file;  // --config: read in place of the user's own file
 };
 

@@ -1,0 +1,35 @@
+#include "host/watch.h"
+
+#include <algorithm>
+
+#include "host/time_text.h"
+
+namespace host {
+
+std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now) {
+  switch (key) {
+    case WatchKey::next_scene:
+      if (scene_now >= kScenes) return std::nullopt;
+      return Seek{0, scene_now + 1};
+    case WatchKey::previous_scene: return Seek{0, std::max(1, scene_now - 1)};
+    case WatchKey::forward: return Seek{now + kJumpStep, 0};
+    case WatchKey::back: return Seek{std::max<pc::Nanos>(0, now - kJumpStep), 0};
+    default: return std::nullopt;
+  }
+}
+
+int scene_opened(const std::string& event) {
+  if (event.size() == 15 && event.rfind("open tonvex.00", 0) == 0 && event[14] >= '1' && event[14] <= '7')
+    return event[14] - '0';
+  return 0;
+}
+
+std::optional<pc::Nanos> parse_start(const std::string& text) {
+  // Minutes and seconds or seconds alone: a unit or hours are the recorder's finer forms, not these.
+  for (const char c : text)
+    if (!(c == ':' || c == '.' || (c >= '0' && c <= '9'))) return std::nullopt;
+  if (std::count(text.begin(), text.end(), ':') > 1) return std::nullopt;
+  return parse_time(text);
+}
+
+}  // namespace host
