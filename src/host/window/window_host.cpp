@@ -152,8 +152,10 @@ void WindowMachineHost::hold_paused(pc::Machine& m) {
   const int ways_out = shared_.close_requests.load() + way_out_signals();
   {
     std::unique_lock<std::mutex> lock(shared_.watch_mutex);
-    // Asleep: a key wakes it at once; a signal (which cannot notify) within a tenth of a second.
-    while (shared_.watch_keys.empty() && shared_.close_requests.load() + way_out_signals() == ways_out)
+    // Asleep: a key or a close wakes it at once; a signal or a lost display (which cannot notify) within a
+    // tenth of a second.
+    while (shared_.watch_keys.empty() && shared_.close_requests.load() + way_out_signals() == ways_out &&
+           !display_lost())
       shared_.watch_changed.wait_for(lock, std::chrono::milliseconds(100));
     // The key that ends the pause is spent on it; any other is taken after it, with the show going on.
     if (!shared_.watch_keys.empty() && shared_.watch_keys.front() == WatchKey::pause) shared_.watch_keys.pop_front();
