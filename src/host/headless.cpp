@@ -38,6 +38,12 @@ void HeadlessHost::service(pc::Machine& m) {
     if (options_.on_event) options_.on_event("limit");
     m.request_stop(kEndedByHost);
   }
+  if (!stop_taken_ && options_.stop_asked) {
+    if (const int status = options_.stop_asked()) {
+      stop_taken_ = true;
+      m.request_stop(status);
+    }
+  }
 }
 
 HeadlessResult run_headless(const HeadlessOptions& options) {

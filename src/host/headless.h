@@ -29,6 +29,9 @@ struct HeadlessOptions {
   // when the time limit is reached (the run then ends with kEndedByHost unless the show is already on its
   // way out by itself).
   std::function<void(const std::string& event)> on_event;
+  // Asked at each service: a status to end the show with now, in order as the limit does (the recorder's
+  // signals, a file it can no longer write), or 0.
+  std::function<int()> stop_asked;
   kit::Config kit_config;
 };
 
@@ -45,6 +48,7 @@ class HeadlessHost : public pc::MachineHost {
   std::vector<ScheduledKey> keys_;  // sorted by time
   std::size_t next_key_ = 0;
   bool limit_reached_ = false;
+  bool stop_taken_ = false;
 };
 
 struct HeadlessResult {

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "host/capture/outputs.h"
 #include "host/capture/recorder.h"
+#include "host/capture/stop_signals.h"
 #include "host/data_folder.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
@@ -103,6 +105,12 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
     run.keys.push_back({*options.esc_at, 0x01});
     run.keys.push_back({*options.esc_at, 0x81});
   }
+  // A signal, or a file that can no longer be written, ends the show in order; the files close whole.
+  run.stop_asked = [&] {
+    if (recorder.failed()) return 1;
+    const int sig = stop_signal();
+    return sig ? 128 + sig : 0;
+  };
   run.kit_config.defaults = options.sound;
   if (recorder.wants_sound())
     run.kit_config.sample_sink = [&](const void* data, std::size_t bytes) { recorder.sound(data, bytes); };
@@ -133,12 +141,21 @@ int capture_main(int argc, char** argv) {
   const std::string given = options.data_folder;
   options.data_folder = find_data_folder(given);
   if (!data_folder_ready(kCaptureHelp.program, given, options.data_folder)) return 1;
+  if (const std::string clash = output_clash(options); !clash.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kCaptureHelp.program, clash.c_str());
+    return 2;
+  }
+  install_stop_signals();
   const CaptureOutcome outcome = capture_show(options);
   std::fwrite(outcome.show.out.data(), 1, outcome.show.out.size(), stdout);
   std::fflush(stdout);
   std::fwrite(outcome.show.err.data(), 1, outcome.show.err.size(), stderr);
   for (const std::string& w : outcome.warnings) std::fprintf(stderr, "tonvex-capture: %s\n", w.c_str());
   for (const std::string& e : outcome.errors) std::fprintf(stderr, "tonvex-capture: %s\n", e.c_str());
+  if (const int sig = stop_signal(); sig && outcome.show.status == 128 + sig)
+    std::fprintf(stderr, "tonvex-capture: %s: stopped at %s of the show (frame %lld), every file closed whole\n",
+                 signal_name(sig).c_str(), clock_text(outcome.show.end_time).c_str(),
+                 static_cast<long long>(outcome.show.frames));
   if (!outcome.written) return 1;
   return outcome.show.status;
 }

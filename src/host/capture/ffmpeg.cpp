@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +29,42 @@ constexpr std::size_t kPendingLimit = 64u << 20;
 constexpr std::size_t kBandBytes = static_cast<std::size_t>(pc::kScreenWidth) * kFrameMarkRows;
 // ffmpeg's scaler runs in one thread unless told otherwise, and at 1280 x 960 it would hold up the encoder.
 constexpr int kScaleThreads = 4;
+// ffmpeg that has neither taken a byte nor reported nor read or written anything for this long is stuck
+// (a full disk can leave it waiting on itself); one that has said an error has this much less.
+constexpr auto kStuck = std::chrono::seconds(10);
+constexpr auto kStuckAfterError = std::chrono::seconds(1);
+// How often a wait on ffmpeg looks at the clock.
+constexpr int kLookMs = 200;
+// ffmpeg's error lines kept to pass on, at most.
+constexpr std::size_t kSaidLimit = 16u << 10;
+
+// What a process has read and written through system calls, in bytes (its /proc/PID/io), or 0.
+std::uint64_t io_bytes(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+  if (!f) return 0;
+  std::uint64_t total = 0;
+  char key[32];
+  unsigned long long value;
+  while (std::fscanf(f, "%31s %llu", key, &value) == 2)
+    if (std::strcmp(key, "rchar:") == 0 || std::strcmp(key, "wchar:") == 0) total += value;
+  std::fclose(f);
+  return total;
+}
+
+// Whether the file system that holds path has no room left for a file's data (for this user: root may
+// use the blocks kept back for it). ffmpeg may not say so, or only at the end.
+bool no_room_for(const std::string& path) {
+  struct statvfs fs {};
+  if (statvfs(path.c_str(), &fs) != 0) return false;
+  return (geteuid() == 0 ? fs.f_bfree : fs.f_bavail) == 0;
+}
+
+std::string how_it_ended(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  return "ended";
+}
 
 }  // namespace
 
@@ -99,6 +138,7 @@ FfmpegPipe::~FfmpegPipe() {
   close_stream(video_);
   close_stream(audio_);
   if (progress_fd_ >= 0) ::close(progress_fd_);
+  if (errors_fd_ >= 0) ::close(errors_fd_);
   if (pid_ > 0) {
     int status;
     waitpid(pid_, &status, 0);
@@ -123,9 +163,9 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
     return false;
   }
   ::close(probe);
-  // Frames, sound, and ffmpeg's report back.
-  int pipes[3][2];
-  for (int i = 0; i < 3; ++i) {
+  // Frames, sound, ffmpeg's report back, and what it says on its standard error.
+  int pipes[4][2];
+  for (int i = 0; i < 4; ++i) {
     if (pipe(pipes[i]) != 0) {
       error = std::string("pipe: ") + std::strerror(errno);
       for (int j = 0; j < i; ++j) {
@@ -137,8 +177,8 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
   }
   // The ends that ffmpeg gets, and ours. Its ends move above the descriptors it is given them as, so that
   // putting one in place can never overwrite another; none of them survives into ffmpeg but as 3, 4 or 5.
-  int child_ends[3] = {pipes[0][0], pipes[1][0], pipes[2][1]};
-  const int our_ends[3] = {pipes[0][1], pipes[1][1], pipes[2][0]};
+  int child_ends[4] = {pipes[0][0], pipes[1][0], pipes[2][1], pipes[3][1]};
+  const int our_ends[4] = {pipes[0][1], pipes[1][1], pipes[2][0], pipes[3][0]};
   for (int& fd : child_ends) {
     const int high = fcntl(fd, F_DUPFD_CLOEXEC, 16);
     if (high >= 0) {
@@ -147,13 +187,13 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
     }
   }
   for (int fd : our_ends) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  // ffmpeg reads the frames on descriptor 3 and the sound on 4, and reports on 5; standard input stays out
-  // of it.
+  // ffmpeg reads the frames on descriptor 3 and the sound on 4, reports on 5 and says its errors on 2 (to
+  // the recorder, which passes them on); standard input stays out of it.
   constexpr int kVideoFd = 3, kAudioFd = 4, kProgressFd = 5;
-  const int child_fds[3] = {kVideoFd, kAudioFd, kProgressFd};
+  const int child_fds[4] = {kVideoFd, kAudioFd, kProgressFd, STDERR_FILENO};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  for (int i = 0; i < 3; ++i) posix_spawn_file_actions_adddup2(&actions, child_ends[i], child_fds[i]);
+  for (int i = 0; i < 4; ++i) posix_spawn_file_actions_adddup2(&actions, child_ends[i], child_fds[i]);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::vector<std::string> args =
       ffmpeg_arguments(output, size, quality, sound, kVideoFd, kAudioFd, kProgressFd);
@@ -175,7 +215,9 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
   video_.fd = our_ends[0];
   audio_.fd = our_ends[1];
   progress_fd_ = our_ends[2];
+  errors_fd_ = our_ends[3];
   for (int fd : our_ends) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  last_moved_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -225,6 +267,7 @@ bool FfmpegPipe::read_progress() {
     const ssize_t n = ::read(progress_fd_, buf, sizeof buf);
     if (n > 0) {
       progress_line_.append(buf, static_cast<std::size_t>(n));
+      moved();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -249,6 +292,103 @@ bool FfmpegPipe::read_progress() {
   return progress_fd_ >= 0;
 }
 
+void FfmpegPipe::moved() { last_moved_ = std::chrono::steady_clock::now(); }
+
+// ffmpeg's error lines: the last one is the reason if ffmpeg then stops (said in the recorder's line);
+// after a recording that went well, all of them are passed on.
+void FfmpegPipe::read_errors() {
+  if (errors_fd_ < 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(errors_fd_, buf, sizeof buf);
+    if (n > 0) {
+      errors_text_.append(buf, static_cast<std::size_t>(n));
+      std::size_t end;
+      while ((end = errors_text_.find('\n')) != std::string::npos) {
+        if (end > 0) {
+          last_error_ = errors_text_.substr(0, end);
+          if (said_.size() < kSaidLimit) said_ += errors_text_.substr(0, end + 1);
+        }
+        errors_text_.erase(0, end + 1);
+        said_error_at_ = std::chrono::steady_clock::now();
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    ::close(errors_fd_);
+    errors_fd_ = -1;
+    break;
+  }
+}
+
+void FfmpegPipe::give_up(const std::string& reason) {
+  if (!failure_.empty()) return;
+  failure_ = reason;
+  broken_ = true;
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+  close_stream(video_);
+  close_stream(audio_);
+}
+
+// Whether ffmpeg is still at work: it has not ended (before the recorder said it was done), and it has
+// taken data, reported or done any I/O lately.
+void FfmpegPipe::watch() {
+  if (!failure_.empty() || pid_ <= 0) return;
+  read_errors();
+  if (!finishing_) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      give_up("ffmpeg ended before the recording was done (" + how_it_ended(status) + ")" +
+              (last_error_.empty() ? "" : ": " + last_error_) + "; " + output_ + " is not whole");
+      return;
+    }
+  }
+  const auto now = std::chrono::steady_clock::now();
+  const bool look = now - last_looked_ >= std::chrono::milliseconds(kLookMs);
+  if (look) {
+    last_looked_ = now;
+    if (no_room_for(output_)) {
+      give_up("ffmpeg could not write " + output_ + ": " + std::strerror(ENOSPC));
+      return;
+    }
+  }
+  // ffmpeg with nothing to do is not stuck.
+  if (!finishing_ && video_.left() + audio_.left() == 0) {
+    last_moved_ = now;
+    return;
+  }
+  if (look) {
+    const std::uint64_t io = io_bytes(pid_);
+    if (io != last_io_) {
+      last_io_ = io;
+      last_moved_ = now;
+    }
+  }
+  if (!last_error_.empty() && now - std::max(last_moved_, said_error_at_) >= kStuckAfterError) {
+    give_up("ffmpeg could not write " + output_ + ": " + last_error_);
+  } else if (now - last_moved_ >= kStuck) {
+    give_up("ffmpeg has done nothing for " + std::to_string(kStuck.count()) + " s (" +
+            (last_error_.empty() ? "it said nothing" : "it said: " + last_error_) + "); " + output_ +
+            " is not whole");
+  }
+}
+
+bool FfmpegPipe::failed(std::string& error) {
+  watch();
+  if (failure_.empty()) return false;
+  error = failure_;
+  return true;
+}
+
 void FfmpegPipe::pump(std::size_t limit) {
   read_progress();
   for (;;) {
@@ -260,7 +400,7 @@ void FfmpegPipe::pump(std::size_t limit) {
       return;
     }
     const bool must_wait = video_.left() + audio_.left() > limit;
-    pollfd fds[3];
+    pollfd fds[4];
     Stream* streams[2];
     int n = 0;
     for (Stream* s : {&video_, &audio_}) {
@@ -270,19 +410,28 @@ void FfmpegPipe::pump(std::size_t limit) {
       }
     }
     if (n == 0) return;
-    // While it waits, the recorder keeps reading ffmpeg's report, which ffmpeg would otherwise block on.
+    // While it waits, the recorder keeps reading ffmpeg's report and errors, which ffmpeg would otherwise
+    // block on, and looks at whether ffmpeg is still at work.
     int polled = n;
+    const int progress_at = progress_fd_ >= 0 ? polled : -1;
     if (progress_fd_ >= 0) fds[polled++] = pollfd{progress_fd_, POLLIN, 0};
-    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? -1 : 0);
+    if (errors_fd_ >= 0) fds[polled++] = pollfd{errors_fd_, POLLIN, 0};
+    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? kLookMs : 0);
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && must_wait) {
+      watch();
+      continue;
+    }
     if (ready <= 0) return;
-    if (polled > n && fds[n].revents) read_progress();
+    if (progress_at >= 0 && fds[progress_at].revents) read_progress();
+    read_errors();
     for (int i = 0; i < n; ++i) {
       if (!(fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
       Stream& s = *streams[i];
       const std::vector<std::uint8_t>& front = s.chunks.front();
       const ssize_t w = ::write(s.fd, front.data() + s.offset, front.size() - s.offset);
       if (w > 0) {
+        moved();
         s.offset += static_cast<std::size_t>(w);
         s.bytes -= static_cast<std::size_t>(w);
         if (s.offset == front.size()) {
@@ -290,14 +439,20 @@ void FfmpegPipe::pump(std::size_t limit) {
           s.offset = 0;
         }
       } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        broken_ = true;  // ffmpeg has gone; finish reports how it ended
+        broken_ = true;  // ffmpeg has gone: watch() says how it ended
+        watch();
       }
       if (finishing_ && s.left() == 0) close_stream(s);
     }
+    if (must_wait) watch();
   }
 }
 
 bool FfmpegPipe::finish(std::string& error, const std::function<void()>& on_progress) {
+  if (!failure_.empty()) {
+    error = failure_;
+    return false;
+  }
   if (pid_ < 0) return false;
   // The repeats the show ended on are all kept: the video lasts as long as the show displayed frames, and
   // its last stretch has the regular timing that a player (and the index's reckoning of the length, which
@@ -312,12 +467,17 @@ bool FfmpegPipe::finish(std::string& error, const std::function<void()>& on_prog
   close_stream(video_);
   close_stream(audio_);
   // ffmpeg encodes what it still holds and writes the index; its report pipe closes when it exits.
-  while (progress_fd_ >= 0) {
+  while (progress_fd_ >= 0 && failure_.empty()) {
     pollfd p{progress_fd_, POLLIN, 0};
-    if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    if (poll(&p, 1, kLookMs) < 0 && errno != EINTR) break;
     const pc::Nanos before = encoded_;
     read_progress();
     if (on_progress && encoded_ != before) on_progress();
+    watch();
+  }
+  if (!failure_.empty()) {
+    error = failure_;
+    return false;
   }
   if (progress_fd_ >= 0) ::close(progress_fd_);
   progress_fd_ = -1;
@@ -325,10 +485,13 @@ bool FfmpegPipe::finish(std::string& error, const std::function<void()>& on_prog
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) return true;
-  error = "ffmpeg could not write " + output_ +
-          (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
-                             : std::string(" (killed by a signal)"));
+  read_errors();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !broken_) {
+    std::fputs(said_.c_str(), stderr);
+    return true;
+  }
+  error = "ffmpeg could not write " + output_ + " (" + how_it_ended(status) + ")" +
+          (last_error_.empty() ? "" : ": " + last_error_);
   return false;
 }
 

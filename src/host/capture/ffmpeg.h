@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +55,9 @@ class FfmpegPipe {
   // Sends what is left, closes the pipes and waits for ffmpeg, calling on_progress whenever ffmpeg reports
   // while it finishes; false with a message if it failed.
   bool finish(std::string& error, const std::function<void()>& on_progress = {});
+  // ffmpeg has failed: it ended before the recording was done (killed, or an error of its own), or said
+  // an error and stopped, or has done nothing for 10 s. It is then ended, and error says what happened.
+  bool failed(std::string& error);
 
  private:
   // Chunks in order, the first of them sent up to offset.
@@ -72,9 +76,18 @@ class FfmpegPipe {
   void send_repeats(bool keep);
   // Reads what ffmpeg has reported; false once its report pipe has closed.
   bool read_progress();
+  void read_errors();
+  void moved();  // ffmpeg took data or reported
+  void watch();
+  void give_up(const std::string& reason);
 
   Stream video_, audio_;
   int progress_fd_ = -1;
+  int errors_fd_ = -1;
+  std::string errors_text_, last_error_, said_;
+  std::chrono::steady_clock::time_point last_moved_, last_looked_, said_error_at_;
+  std::uint64_t last_io_ = 0;
+  std::string failure_;
   std::string progress_line_;
   pc::Nanos encoded_ = 0;
   pid_t pid_ = -1;

@@ -41,6 +41,8 @@ class CaptureLog {
   void mark(std::int32_t value, pc::Nanos heard);
   void mode(std::uint8_t mode, pc::Nanos t);
   bool close(std::string& error);
+  // The first write that failed, as "FILE: reason", or empty.
+  std::string error() const { return writer_.error(); }
 
  private:
   std::string dac_hash(const pc::DisplayedFrame& frame);

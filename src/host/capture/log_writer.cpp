@@ -128,8 +128,13 @@ bool LogWriter::close(std::string& error) {
   bool ok = !std::ferror(f_);
   if (std::fclose(f_) != 0) ok = false;
   f_ = nullptr;
-  if (!ok) error = path_ + ": " + std::strerror(write_errno_ ? write_errno_ : errno);
+  if (!ok) error = path_ + ": " + std::strerror(write_errno_ ? write_errno_.load() : errno);
   return ok;
+}
+
+std::string LogWriter::error() const {
+  const int e = write_errno_.load();
+  return e ? path_ + ": " + std::strerror(e) : std::string();
 }
 
 }  // namespace host

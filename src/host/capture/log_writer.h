@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,8 @@ class LogWriter {
   bool same_as_last(const std::uint8_t* vram) const;
   // Writes what is still held and closes the file; false (with error) if anything could not be written.
   bool close(std::string& error);
+  // The first write that failed, as "FILE: reason", or empty: the recorder looks after each frame.
+  std::string error() const;
 
  private:
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -62,7 +65,7 @@ class LogWriter {
   std::string path_;
   std::unique_ptr<Frame[]> slots_;
   int last_slot_ = -1;  // the show's thread's: the last frame handed over with its memory
-  int write_errno_ = 0;  // the writer's: why a write failed first
+  std::atomic<int> write_errno_{0};  // the writer's: why a write failed first
   std::string last_hash_;  // the writer's: of the last hashed frame written
   std::vector<Item> batch_;  // the writer's: the lines being written
 

@@ -1,7 +1,9 @@
 #include "host/capture/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "host/capture/ffmpeg.h"
@@ -27,8 +29,12 @@ std::string frame_file(const std::string& folder, std::int64_t number, const cha
 bool write_file(const std::string& path, const std::uint8_t* data, std::size_t n, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f && std::fwrite(data, 1, n, f) == n;
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) error = path + ": cannot write";
+  int why = errno;
+  if (f && std::fclose(f) != 0 && ok) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) error = path + ": " + std::strerror(why);
   return ok;
 }
 
@@ -95,6 +101,7 @@ bool Recorder::open() {
   }
   if (!options_.png_folder.empty() && !make_folder(options_.png_folder, error)) fail(error);
   if (!options_.dump_folder.empty() && !make_folder(options_.dump_folder, error)) fail(error);
+  running_ = true;
   return errors_.empty();
 }
 
@@ -106,10 +113,12 @@ void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   last_frame_ = frame.number;
   last_frame_end_ = frame.time;
   if (log_takes(frame.time)) log_->frame(frame, sync);
-  if (frame.number < first_frame_) return;
-  if (ffmpeg_) ffmpeg_->video(frame);
-  if (y4m_) y4m_->write(frame);
-  if (options_.frames.empty() || !frame_selected(options_.frames, frame.number)) return;
+  if (frame.number >= first_frame_) {
+    if (ffmpeg_) ffmpeg_->video(frame);
+    if (y4m_) y4m_->write(frame);
+  }
+  check_sinks();
+  if (failed_ || frame.number < first_frame_ || options_.frames.empty() || !frame_selected(options_.frames, frame.number)) return;
   for (std::size_t i = 0; i < options_.frames.size(); ++i)
     if (frame.number >= options_.frames[i].first && frame.number <= options_.frames[i].last) chosen_seen_[i] = true;
   std::string error;
@@ -127,6 +136,14 @@ void Recorder::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
                    options_.png_scale ? scale_sharp(rgb, size) : rgb, size, error))
       fail(error);
   }
+}
+
+void Recorder::check_sinks() {
+  std::string error;
+  if (log_ && !log_->error().empty()) fail(log_->error());
+  if (y4m_ && !y4m_->error().empty()) fail(y4m_->error());
+  if (wav_ && !wav_->error().empty()) fail(wav_->error());
+  if (ffmpeg_ && ffmpeg_->failed(error)) fail(error);
 }
 
 std::size_t Recorder::bytes_per_sample_frame() const {

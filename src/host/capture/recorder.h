@@ -50,10 +50,20 @@ class Recorder {
   // The scene whose file was opened last (0 before the first).
   int scene() const { return scene_; }
   const std::vector<std::string>& errors() const { return errors_; }
+  // A file could not be written while the show ran (its line is in errors): the run is to stop. Only the
+  // first such failure is said; the files still open are closed whole.
+  bool failed() const { return failed_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
-  void fail(const std::string& message) { errors_.push_back(message); }
+  // Before the run every file's trouble is said; from the run on, the first one's alone.
+  void fail(const std::string& message) {
+    if (failed_) return;
+    errors_.push_back(message);
+    failed_ = running_;
+  }
+  // Looks at each sink for a write that failed.
+  void check_sinks();
   std::size_t bytes_per_sample_frame() const;
   // frames sample frames of silence in the sound files.
   void silence(std::size_t frames);
@@ -77,6 +87,7 @@ class Recorder {
   kit::Gain gain_;
   std::vector<std::uint8_t> scaled_;  // sound at --volume
   int scene_ = 0;
+  bool running_ = false, failed_ = false;
   std::vector<std::string> errors_, warnings_;
   std::function<void()> on_progress_;
 };

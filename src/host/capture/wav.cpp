@@ -54,7 +54,7 @@ bool WavWriter::open(const std::string& path, int rate, int bits, int channels, 
 }
 
 void WavWriter::write(const void* data, std::size_t bytes) {
-  std::fwrite(data, 1, bytes, f_);
+  if (std::fwrite(data, 1, bytes, f_) != bytes && error_.empty()) error_ = path_ + ": " + std::strerror(errno);
   data_bytes_ += bytes;
 }
 

@@ -18,10 +18,13 @@ class WavWriter {
   bool open(const std::string& path, int rate, int bits, int channels, std::string& error);
   void write(const void* data, std::size_t bytes);
   bool close(std::string& error);
+  // The first write that failed, as "FILE: reason", or empty: the recorder looks after each frame.
+  const std::string& error() const { return error_; }
 
  private:
   std::FILE* f_ = nullptr;
   std::string path_;
+  std::string error_;
   std::uint64_t data_bytes_ = 0;
   int rate_ = 0, bits_ = 0, channels_ = 0;
 };

@@ -170,8 +170,13 @@ bool Y4mWriter::close(std::string& error) {
   const bool written = !std::ferror(f_);
   const bool ok = std::fclose(f_) == 0 && written;
   f_ = nullptr;
-  if (!ok) error = path_ + ": " + std::strerror(write_errno_ ? write_errno_ : errno);
+  if (!ok) error = path_ + ": " + std::strerror(write_errno_ ? write_errno_.load() : errno);
   return ok;
+}
+
+std::string Y4mWriter::error() const {
+  const int e = write_errno_.load();
+  return e ? path_ + ": " + std::strerror(e) : std::string();
 }
 
 }  // namespace host

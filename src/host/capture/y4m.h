@@ -4,6 +4,7 @@
 // written by a thread of its own: the show's thread only tells a repeat from a new frame and copies it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,8 @@ class Y4mWriter {
   void write(const pc::DisplayedFrame& frame);
   // False if anything could not be written.
   bool close(std::string& error);
+  // The first write that failed, as "FILE: reason", or empty: the recorder looks after each frame.
+  std::string error() const;
 
   static const char* header();
 
@@ -43,7 +46,7 @@ class Y4mWriter {
   std::unique_ptr<pc::DisplayedFrame[]> slots_;
   int last_slot_ = -1;
   std::vector<std::uint8_t> planes_;  // the writer's: the last new frame's planes
-  int write_errno_ = 0;               // the writer's: why a write failed first
+  std::atomic<int> write_errno_{0};   // the writer's: why a write failed first
 
   std::mutex mutex_;
   std::condition_variable work_, freed_;
