@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifndef TONVEX_VERSION
 #error "TONVEX_VERSION (the project's version) must be defined by the build"
@@ -130,11 +132,15 @@ int answer_command_line(const CommandLine& line, const CommandHelp& help, const 
     case CommandLine::run:
       return -1;
     case CommandLine::help:
-      std::fputs(help_text(help, table).c_str(), stdout);
+    case CommandLine::version: {
+      // An answer that could not be written is not an answer (a full disk, a closed pipe).
+      const std::string text = line.outcome == CommandLine::help ? help_text(help, table) : version_text(help.program);
+      if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", help.program, std::strerror(errno));
+        return 1;
+      }
       return 0;
-    case CommandLine::version:
-      std::fputs(version_text(help.program).c_str(), stdout);
-      return 0;
+    }
     case CommandLine::mistake:
       break;
   }

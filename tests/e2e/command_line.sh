@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Both programs' command lines as a user meets them: --help and --version answer on standard output with
-# status 0; a mistake is one line naming it, with "try --help", status 2; the data is found in --data DIR,
+# status 0 (1 with a line when it cannot be written); a mistake is one line naming it, with "try --help", status 2; the data is found in --data DIR,
 # the current folder or the installed folder, and a missing data file names the folder and where the data
 # comes from; --list-sound lists what --sound takes.
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
@@ -43,6 +43,15 @@ for program in "$tonvex" "$capture"; do
   check "$scratch/data" 2 "" "$name: --rate: the rate must be 8000 to 48000: \"5\" (try $name --help)" \
     "$program" --rate 5
   check "$scratch/data" 2 "" "$name: unexpected argument \"extra\" (try $name --help)" "$program" extra
+  # An empty folder name would silently mean another folder.
+  check "$scratch/data" 2 "" "$name: --data: an empty name: \"\" (try $name --help)" "$program" --data "" "${output[@]}"
+  # An answer that cannot be written is a failure, not status 0.
+  for ask in --help --version; do
+    set +e; "$program" $ask >/dev/full 2>"$scratch/err"; got=$?; set -e
+    [[ $got -eq 1 && "$(cat "$scratch/err")" == "$name: cannot write to standard output: No space left on device" ]] ||
+      fail "$name $ask to a full standard output: status $got: $(cat "$scratch/err")"
+    echo "ok: $name $ask to a full standard output fails"
+  done
   check "$scratch/empty" 1 "" "$name: /nonexistent/tonvex.001: No such file or directory
 $name: \`make\` makes the show's data in build/data of the source tree; an install keeps it in $(
     "$program" --help | sed -n '/installed data folder:/{n;s/^ *//;p}'); --data DIR names another folder" \
@@ -74,6 +83,13 @@ check "$scratch/data" 2 "" "tonvex: $scratch/none.conf: No such file or director
 printf 'list-sound\n' >"$scratch/list.conf"
 SDL_AUDIODRIVER=dummy check "$scratch/data" 0 "default" "" "$tonvex" --config "$scratch/list.conf"
 rm "$XDG_CONFIG_HOME/tonvex/tonvex.conf"
+
+# The recorder's files: "-" is not standard output (that is the show's), and an empty name is no file.
+check "$scratch/data" 2 "" "tonvex-capture: --log: standard output is the show's: name a file: \"-\" (try tonvex-capture --help)" \
+  "$capture" --log -
+check "$scratch/data" 2 "" "tonvex-capture: --log: an empty name: \"\" (try tonvex-capture --help)" "$capture" --log ""
+check "$scratch/data" 2 "" "tonvex-capture: --png: an empty name: \"\" (try tonvex-capture --help)" "$capture" --png ""
+[[ ! -e "$scratch/data/-" ]] || fail "--log - wrote a file named -"
 
 # A recording of nothing is refused before the show runs.
 check "$scratch/data" 2 "" "tonvex-capture: nothing to write: name --video FILE, --audio FILE.wav, --log FILE or --png DIR (try tonvex-capture --help)" \

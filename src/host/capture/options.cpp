@@ -49,8 +49,10 @@ bool frame_selected(const std::vector<FrameRange>& frames, std::int64_t number) 
 namespace {
 
 // A table entry whose value is kept as it is.
+// A file's or a folder's name: an empty one would silently mean another (the current folder, no file).
 CommandOption text_option(const char* name, const char* value, const char* help, std::string& into) {
   return {name, value, help, [&into](const std::string& v) {
+            if (v.empty()) return std::string("an empty name");
             into = v;
             return std::string();
           }};
@@ -115,7 +117,14 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.png_scale = *size;
          return {};
        }},
-      text_option("log", "FILE", "JSON lines: one per displayed frame, and the show's events in order", o.log),
+      {"log", "FILE", "JSON lines: one per displayed frame, and the show's events in order",
+       [&o](const std::string& v) -> std::string {
+         // Standard output carries the show's own output (the banner).
+         if (v == "-") return "standard output is the show's: name a file";
+         if (v.empty()) return "an empty name";
+         o.log = v;
+         return {};
+       }},
       {"esc-at", "TIME", "press ESC at this emulated time",
        [&o](const std::string& v) -> std::string {
          const auto t = parse_time(v);

@@ -11,6 +11,7 @@ std::vector<CommandOption> window_option_table(WindowOptions& o) {
       {"data", "DIR",
        "the folder of the show's data (see Files below)",
        [&o](const std::string& v) {
+         if (v.empty()) return std::string("an empty name");  // it would silently mean another folder
          o.data_folder = v;
          return std::string();
        }},
