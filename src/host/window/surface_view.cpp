@@ -20,8 +20,10 @@ bool layout_of(const SDL_PixelFormat* f, PixelLayout& layout) {
 }  // namespace
 
 bool SurfaceView::open(SDL_Window* window, std::string& reason) {
-  // The window's own surface in the window system's shared memory, not a texture of a renderer's.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The window's own surface in the window system's shared memory, not a texture of a renderer's, where
+  // the driver has one (X has). SDL's wayland driver has none: SDL then keeps the surface in a texture of
+  // its own renderer, which it must be left free to make.
+  if (std::string(SDL_GetCurrentVideoDriver()) != "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (!surface) {
     reason = SDL_GetError();

@@ -24,6 +24,7 @@
 #include "host/terminal/terminal.h"
 #include "host/window/scancodes.h"
 #include "host/window/screen.h"
+#include "host/window/video_drivers.h"
 #include "host/window/window_host.h"
 #include "host/window/window_options.h"
 #include "host/window/x11_errors.h"
@@ -43,24 +44,21 @@ constexpr std::uint8_t kExtendedPrefix = 0xE0;
 
 // Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
 // is no display, and the show would run where nobody can see it; so unless the user names a driver, only
-// the drivers of a real screen are tried.
+// the drivers of a real screen are tried, in the order video_drivers.h gives.
 bool init_video(std::string& reason) {
   if (std::getenv("SDL_VIDEODRIVER")) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     reason = SDL_GetError();
     return false;
   }
-  std::vector<const char*> drivers;
-  if (std::getenv("WAYLAND_DISPLAY")) drivers.push_back("wayland");
-  if (std::getenv("DISPLAY")) drivers.push_back("x11");
-  if (drivers.empty()) {
-    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
-  }
+  std::string left_out;
+  const std::vector<const char*> drivers = video_driver_order(video_environment(), left_out);
+  reason = left_out;
   for (const char* driver : drivers) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
     reason = SDL_GetError();
+    if (!left_out.empty()) reason += "; " + left_out;
   }
   return false;
 }
