@@ -74,10 +74,13 @@ for _ in $(seq 1 400); do
 done
 [[ -n "$output" ]] || fail "weston's output window did not appear: $(cat "$scratch/weston.nested.log")"
 
-# The recorder's two stills of scene 1 at the output's size (the fixture's marks are 1.92 s apart).
-record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 1.5s,3.5s --scale 1024x768 --no-progress
+# Scene 1's first still, which stands from about 0.9 s until its first mark, here only at 24 s (so that
+# a loaded machine has all the time it needs), as the recorder has it at the output's size.
+"$fixture_data" "$scratch/idle" --idle
+cd "$scratch/idle"
+record_to_limit "$capture" --until 2s --png "$scratch/ref" --frames 1.5s --scale 1024x768 --no-progress
 refs=("$scratch"/ref/*.png)
-[[ ${#refs[@]} -eq 2 ]] || fail "the recorder wrote ${#refs[@]} pictures"
+[[ ${#refs[@]} -eq 1 ]] || fail "the recorder wrote ${#refs[@]} pictures"
 
 # weston draws its pointer at the output's corner: that square is left out of every comparison.
 no_pointer() { convert "$1" -fill black -draw 'rectangle 0,0,31,31' "$2"; }
