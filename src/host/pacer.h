@@ -1,7 +1,8 @@
-// Holds emulated time to the wall clock. When the show runs ahead (costs charged faster than real time
-// passes, or a wait skipped forward) it sleeps off the difference; when it falls behind it catches up by
-// not sleeping; after a long stall (the setup menu, a suspended process) it takes up the wall clock from
-// where it is instead of racing to catch up.
+// Holds emulated time to the wall clock, or while a sound device plays to what the device has played
+// (timebase.h). When the show runs ahead (costs charged faster than real time passes, or a wait skipped
+// forward) it sleeps off the difference; when it falls behind it catches up by not sleeping; after a
+// long stall (the setup menu, a suspended process) it takes up the wall clock from where it is instead of
+// racing to catch up, but behind a playing device it catches up with the music.
 //
 // It holds the show at two kinds of point. At a service point (the show's waits and polls) a little lead
 // is let go, so that a wait is slept off in one piece rather than a millisecond at a time. At a frame
@@ -36,7 +37,8 @@ class Pacer {
   pc::Nanos ahead_by(pc::Nanos emu, Timebase::Wall wall_now, pc::Nanos slack = kSlack) {
     if (!timebase_.anchored()) anchor(emu, wall_now);
     const pc::Nanos wall = timebase_.emulated_at(wall_now);
-    if (wall - emu > kStall) {
+    // Behind a playing device, the show catches up with the music, however far behind it is.
+    if (wall - emu > kStall && !timebase_.held()) {
       anchor(emu, wall_now);
       return 0;
     }

@@ -27,6 +27,8 @@ void DeviceOutput::start(Player& player, pc::Nanos start) {
   rest_ = nullptr;
   rest_bytes_ = 0;
   last_heard_ = start;
+  start_ = start;
+  given_frames_ = 0;
   last_frame_.fill(format_.silence);
   ramp_pending_.store(false);
   player_.store(&player);
@@ -88,6 +90,7 @@ void DeviceOutput::fill(void* buffer, std::size_t bytes, pc::Nanos callback_time
     const int channels = static_cast<int>(frame / (format_.sixteen_bit ? 2 : 1));
     gain_->apply(out, done, format_.sixteen_bit, channels, format_.rate);
   }
+  given_frames_ += done / frame;
   if (done >= frame) std::memcpy(last_frame_.data(), out + done - frame, frame);
   if (!player && ramp_pending_.load()) {
     // The ramp goes out first, across as many buffers as it takes.

@@ -45,6 +45,10 @@ class DeviceOutput : public Output {
   // the last frame as heard); null: the mix as it is. Set before start.
   void set_gain(Gain* gain) { gain_ = gain; }
 
+  // On the device's thread: the emulated time up to which the device has been given the player's sound
+  // (play's start, plus every frame of it filled so far, counted in frames).
+  pc::Nanos given() const { return start_ + frames_to_nanos(given_frames_); }
+
   // What the device's buffering adds between mixing and hearing.
   pc::Nanos latency() const { return latency_; }
   const DeviceFormat& format() const { return format_; }
@@ -63,6 +67,8 @@ class DeviceOutput : public Output {
   const std::uint8_t* rest_ = nullptr;
   std::size_t rest_bytes_ = 0;
   pc::Nanos last_heard_ = 0;
+  pc::Nanos start_ = 0;
+  std::size_t given_frames_ = 0;
   // The last frame the device got and how much of the stop ramp it has had (the device thread's, but for
   // the flag, which the show's thread raises at stop).
   std::array<std::uint8_t, 4> last_frame_{};

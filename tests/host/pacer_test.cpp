@@ -1,6 +1,7 @@
 // The window host's pacing rule on a fake wall clock: every latched frame is handed on no earlier than its
 // wall time (within the latch slack), whatever the show does between latches, and a show that falls
-// behind or stalls is never made to race.
+// behind or stalls is never made to race. While a (fake) sound device plays, the picture is held to what
+// the device has played instead: through jitter, an underrun, a device clock off either way, a stall.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,9 +24,14 @@ class FakeClock : public host::WallClock {
   void sleep_until(host::Timebase::Wall wall) override {
     ++sleeps;
     if (wall > now_) now_ = wall;
+    if (moved) moved(now_);
   }
-  void advance(pc::Nanos ns) { now_ += nanoseconds(ns); }
+  void advance(pc::Nanos ns) {
+    now_ += nanoseconds(ns);
+    if (moved) moved(now_);
+  }
   int sleeps = 0;
+  std::function<void(host::Timebase::Wall)> moved;  // a device's callbacks, as time passes
 
  private:
   host::Timebase::Wall now_{nanoseconds(1'000 * pc::kSecond)};
@@ -147,6 +153,110 @@ TEST(Pacer, AfterAStallTheFramesComeOnTheirTimeAgainNotInABurst) {
     EXPECT_LE(l.lateness, host::Pacer::kLatchSlack) << "latch " << i << ": still catching up";
     const pc::Nanos gap = (l.wall - rig.host.latches[i - 1].wall).count();
     EXPECT_GT(gap, 14 * pc::kMilli) << "latch " << i << " came in a burst";
+  }
+}
+
+// A sound device on the fake clock. What it has played (heard, in emulated time) runs at `rate` times
+// the wall clock from play's start, but stands still through an underrun: its callbacks stop for
+// `underrun` from `underrun_at`, it plays out the buffer it holds, and then nothing until the callbacks
+// come again. It asks for a buffer every buffer's length of its own time, and every third callback comes
+// 3 ms late (so that its report, made as if it came on time, is behind what it plays).
+struct FakeDevice {
+  double rate = 1.0;
+  pc::Nanos underrun_at = -1, underrun = 0;  // wall time from play's start
+  static constexpr pc::Nanos kBuffer = 23 * pc::kMilli;
+  static constexpr pc::Nanos kLate = 3 * pc::kMilli;
+
+  host::Timebase::Wall start{};
+  pc::Nanos emu_start = 0;
+  // The emulated time heard at wall time `since` after the start.
+  pc::Nanos heard_at(pc::Nanos since) const {
+    pc::Nanos played = since;
+    if (underrun_at >= 0 && since > underrun_at + kBuffer)
+      played -= std::min(since, underrun_at + underrun) - (underrun_at + kBuffer);
+    return emu_start + static_cast<pc::Nanos>(static_cast<double>(played) * rate);
+  }
+  pc::Nanos heard_at(host::Timebase::Wall w) const { return heard_at((w - start).count()); }
+
+  int callbacks = 0;
+  pc::Nanos next = 0;  // the next callback's due time (on time), wall from the start
+  void play_until(host::Timebase::Wall now, host::Timebase& timebase) {
+    const pc::Nanos until = (now - start).count();
+    for (;;) {
+      pc::Nanos due = next;
+      if (underrun_at >= 0 && due >= underrun_at && due < underrun_at + underrun) due = underrun_at + underrun;
+      const bool late = callbacks % 3 == 2;
+      const pc::Nanos comes = due + (late ? kLate : 0);
+      if (comes > until) return;
+      // The report is made as if the callback came on time: the device then holds one buffer.
+      const pc::Nanos heard = heard_at(due);
+      timebase.held_to_heard(heard, heard + kBuffer, kBuffer, start + nanoseconds(comes));
+      ++callbacks;
+      next = due + static_cast<pc::Nanos>(static_cast<double>(kBuffer) / rate);
+    }
+  }
+};
+
+struct HeardCase {
+  const char* what;
+  double rate;
+  pc::Nanos underrun_at, underrun;  // the device's underrun (-1: none)
+  pc::Nanos show_stall_at, show_stall;  // the show's own thread stalls (-1: never)
+};
+
+// The rule "held to the heard position": once play has run for a moment, every frame is handed on within
+// one frame of the music being heard at that instant, except in the half second after a fault.
+TEST(Pacer, WhileADevicePlaysThePictureIsHeldToWhatItHasPlayed) {
+  constexpr pc::Nanos kFrame = 14'268'000;  // one frame at 70.086 Hz, to the microsecond below
+  const HeardCase cases[] = {
+      {"a steady device", 1.0, -1, 0, -1, 0},
+      {"a device clock 0.1% fast", 1.001, -1, 0, -1, 0},
+      {"a device clock 0.1% slow", 0.999, -1, 0, -1, 0},
+      {"a 100 ms underrun", 1.0, 3 * pc::kSecond, 100 * pc::kMilli, -1, 0},
+      {"a 100 ms underrun on a fast device", 1.001, 3 * pc::kSecond, 100 * pc::kMilli, -1, 0},
+      {"the show's thread stalled 300 ms", 1.0, -1, 0, 3 * pc::kSecond, 300 * pc::kMilli},
+  };
+  for (const HeardCase& c : cases) {
+    Rig rig;
+    FakeDevice device;
+    device.rate = c.rate;
+    device.underrun_at = c.underrun_at;
+    device.underrun = c.underrun;
+    // Play starts at the first frame, as the sound output's start anchors the mapping.
+    draw_after_retrace(rig, 30 * pc::kMicro);
+    device.start = rig.clock.now();
+    device.emu_start = rig.machine.now();
+    rig.host.pacer.anchor(device.emu_start, device.start);
+    rig.clock.moved = [&](host::Timebase::Wall now) { device.play_until(now, rig.host.pacer.timebase()); };
+    const std::size_t first = rig.host.latches.size();
+    bool stalled = false;
+    while (rig.machine.frames_latched() < 3000) {  // 43 s: 0.1% of it is three frames
+      const pc::Nanos since = (rig.clock.now() - device.start).count();
+      if (c.show_stall_at >= 0 && !stalled && since >= c.show_stall_at) {
+        stalled = true;
+        rig.clock.advance(c.show_stall);
+      }
+      draw_after_retrace(rig, 30 * pc::kMicro);
+    }
+    const pc::Nanos fault_at = c.underrun_at >= 0 ? c.underrun_at : c.show_stall_at;
+    const pc::Nanos fault_end = fault_at + std::max(c.underrun, c.show_stall);
+    pc::Nanos worst = 0;
+    int checked = 0;
+    for (std::size_t i = first; i < rig.host.latches.size(); ++i) {
+      const Latch& l = rig.host.latches[i];
+      const pc::Nanos since = (l.wall - device.start).count();
+      const pc::Nanos av = l.emu - device.heard_at(l.wall);  // positive: the picture leads the sound
+      // Never far ahead, even inside a fault: the show does not pass what the device was given.
+      EXPECT_LE(av, FakeDevice::kBuffer + kFrame) << c.what << ": latch " << i << " at " << since;
+      if (since < 500 * pc::kMilli) continue;
+      if (fault_at >= 0 && since >= fault_at && since < fault_end + 500 * pc::kMilli) continue;
+      EXPECT_LE(std::abs(av), kFrame) << c.what << ": latch " << i << " at " << since;
+      worst = std::max(worst, std::abs(av));
+      ++checked;
+    }
+    EXPECT_GT(checked, 2500) << c.what;
+    EXPECT_GT(device.callbacks, 1500) << c.what;
+    RecordProperty(c.what, static_cast<int>(worst / pc::kMicro));
   }
 }
 

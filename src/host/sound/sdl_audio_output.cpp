@@ -74,8 +74,9 @@ std::unique_ptr<kit::Output> open_sdl_audio(const kit::Settings& settings, Timeb
 }
 
 bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings, std::string& reason) {
+  faults_ = InjectedFaults::from_environment();
   SDL_AudioSpec want{};
-  want.freq = settings.rate;
+  want.freq = faults_.device_rate(settings.rate);
   want.format = settings.sixteen_bit ? AUDIO_S16SYS : AUDIO_U8;
   want.channels = settings.stereo ? 2 : 1;
   want.samples = buffer_frames_for(settings.rate);
@@ -89,7 +90,7 @@ bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings
     return false;
   }
   kit::DeviceFormat format;
-  format.rate = obtained_.freq;
+  format.rate = settings.rate;  // the music's rate, whatever the card's clock makes of it
   format.bytes_per_frame = static_cast<std::size_t>((settings.sixteen_bit ? 2 : 1) * (settings.stereo ? 2 : 1));
   format.buffer_frames = obtained_.samples;
   format.silence = obtained_.silence;
@@ -119,6 +120,7 @@ void SdlAudioOutput::start(kit::Player& player, pc::Nanos start) {
   // the callback and the show read one mapping.
   timebase_.anchor(start, std::chrono::steady_clock::now());
   device_->start(player, start);
+  faults_.start(start);
   SDL_PauseAudioDevice(id_, 0);
   playing_ = true;
 }
@@ -138,12 +140,21 @@ void SdlAudioOutput::stop() {
   while (!device_->ramped() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   SDL_PauseAudioDevice(id_, 1);
+  timebase_.release();
 }
 
+// The device asks for the buffer it will play once the one it holds has been played: what it plays now
+// is heard at the time of all it has been given, less that buffer. The show is held to that report
+// (timebase.h); and the ticks mixed now are stamped on the same count, so each mark's time is where it
+// stands in the music, as the recorder has it.
 void SDLCALL SdlAudioOutput::callback(void* self, Uint8* stream, int len) {
   auto* output = static_cast<SdlAudioOutput*>(self);
-  const pc::Nanos now = output->timebase_.emulated_at(std::chrono::steady_clock::now());
-  output->device_->fill(stream, static_cast<std::size_t>(len), now);
+  kit::DeviceOutput& device = *output->device_;
+  output->faults_.before_callback(device.given());
+  const pc::Nanos given = device.given();
+  const pc::Nanos heard = given - device.latency();
+  output->timebase_.held_to_heard(heard, given, device.latency(), std::chrono::steady_clock::now());
+  device.fill(stream, static_cast<std::size_t>(len), heard);
 }
 
 }  // namespace host

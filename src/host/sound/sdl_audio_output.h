@@ -1,6 +1,6 @@
 // The sound card of the window host: an SDL2 audio output device. The kit's device output mixes the player
 // in the device's callback; this file opens the device at the settings the kit holds and stamps each
-// callback with the emulated time read through the pacer's timebase.
+// callback on the count of what the device has been given, to which it holds the pacer's timebase.
 #pragma once
 
 #include <SDL2/SDL_audio.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sound/injected_faults.h"
 #include "host/timebase.h"
 #include "kit/device_output.h"
 #include "kit/menu.h"
@@ -58,6 +59,7 @@ class SdlAudioOutput : public kit::Output {
   SDL_AudioSpec obtained_{};
   std::unique_ptr<kit::DeviceOutput> device_;
   bool playing_ = false;
+  InjectedFaults faults_;
 };
 
 }  // namespace host
