@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tune/det_math.h"
 #include "tune/instruments.h"
 #include "tune/score.h"
 
@@ -137,10 +138,10 @@ void drums(Score& s, int bar, int bars, const Groove& g) {
 void open_hat(Score& s, int row, int volume) { s.note(kHatCh, row, note_of("C4"), kHatOpen, volume); }
 void crash(Score& s, int row, int volume = 40) { s.note(kFxCh, row, note_of("C4"), kCrash, volume); }
 
-// Swing: the off-sixteenths of the hats come two ticks late.
-void swing_hats(Score& s, int bar, int bars) {
+// Swing: the off-sixteenths of the hats come `ticks` ticks late.
+void swing_hats(Score& s, int bar, int bars, int ticks) {
   for (int r = at(bar) + 1; r < at(bar + bars); r += 2)
-    if (s.at(r, kHatCh).note) s.effect(kHatCh, r, fx('E'), 0xD2);
+    if (s.at(r, kHatCh).note) s.effect(kHatCh, r, fx('E'), static_cast<std::uint8_t>(0xD0 | ticks));
 }
 
 // A swell: the channel's volume set anew every `every` rows from `from` to `to` (without a new note).
@@ -216,20 +217,30 @@ struct Mark {
   int value, bar, row;
 };
 const Mark kMarks[] = {
-    {1, 0, 8},    {2, 4, 0},    {3, 8, 0},    {4, 9, 0},    {5, 12, 4},   {6, 13, 0},   {7, 17, 0},
-    {9, 18, 0},   {18, 34, 0},  {20, 35, 0},  {22, 43, 10}, {23, 45, 0},  {32, 59, 6},  {33, 60, 0},
-    {34, 62, 4},  {35, 63, 0},  {36, 65, 0},  {37, 67, 0},  {38, 69, 0},  {39, 71, 0},  {40, 73, 0},
-    {41, 75, 0},  {48, 77, 0},  {49, 79, 0},  {50, 81, 0},  {51, 83, 0},  {52, 85, 0},  {53, 86, 8},
-    {54, 87, 0},  {55, 92, 4},  {56, 93, 0},  {57, 96, 4},  {64, 97, 0},  {65, 101, 0},
+    {1, 0, 5},    {2, 4, 0},    {3, 6, 3},    {4, 7, 0},    {5, 9, 3},    {6, 10, 0},   {7, 12, 3},
+    {9, 13, 0},   {18, 28, 3},  {20, 29, 0},  {22, 39, 11}, {23, 40, 0},  {32, 54, 10}, {33, 55, 0},
+    {34, 57, 3},  {35, 58, 0},  {36, 60, 0},  {37, 62, 0},  {38, 64, 0},  {39, 66, 0},  {40, 68, 0},
+    {41, 70, 0},  {48, 72, 0},  {49, 74, 0},  {50, 76, 0},  {51, 78, 0},  {52, 80, 0},  {53, 81, 11},
+    {54, 82, 0},  {55, 84, 3},  {56, 85, 0},  {57, 87, 3},  {64, 88, 0},  {65, 90, 12},
 };
 
-// Pattern delay: row `row` lasts 1 + extra rows. Written in the mark channel, which carries no other
-// effect on these rows.
-void hold_row(Score& s, int row, int extra) {
-  xm::Cell& c = s.at(row, kFxCh);
-  if (c.effect) throw std::logic_error("tune: the mark channel already has an effect on that row");
-  c.effect = fx('E');
-  c.param = static_cast<std::uint8_t>(0xE0 | extra);
+// The flip-book shows a new image every 8 displayed frames (114.15 ms): under it the rows last as long,
+// nine ticks at 197 BPM (114.21 ms), where the rest of the tune plays six ticks at 131 BPM (114.50 ms).
+struct Tempo {
+  int bar, speed, bpm;
+};
+const Tempo kTempi[] = {{0, 6, 131}, {40, 9, 197}, {55, 6, 131}};
+
+// Speed and tempo (two F effects) on a row, in the first two channels that carry no other effect there.
+void set_tempo(Score& s, int row, int speed, int bpm) {
+  int written = 0;
+  for (int c = 0; c < kFxCh && written < 2; ++c) {
+    xm::Cell& cell = s.at(row, c);
+    if (cell.effect) continue;
+    cell.effect = fx('F');
+    cell.param = static_cast<std::uint8_t>(written++ == 0 ? speed : bpm);
+  }
+  if (written < 2) throw std::logic_error("tune: no free effect column for a tempo change");
 }
 
 // Everything tonal (the channels from the bass to the bell) stops on `row` and stays silent for `rows` rows (what other layers wrote there is
@@ -262,292 +273,304 @@ void bass_walk(Score& s, int bar, const std::vector<std::string>& chords, const 
 
 // ---- the sections ----
 
-// Scene 1 (bars 0-8): a pad swell and echoing bells; the bass and a slow lead come with the white flash.
+// Scene 1 (bars 0-6): a pad swell and echoing bells, the title on a bell's hit; the bass and a slow lead
+// come with the white flash; the picture fades out over falling bells.
 void dawn(Score& s) {
-  const std::vector<std::string> loop = {"Am", "F", "C", "G"};
-  // Bar 0: the pad swells; two bell notes lead into the first picture on beat 3.
   pads(s, 0, {"Am"}, 8);
   for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(0, 2), 14, 8, 22);
-  s.note(kBellCh, at(0, 4), note_of("E5"), kBell, 18);
-  s.note(kBellCh, at(0, 8), note_of("A5"), kBell, 24);
-  // Bars 1-3, then 4-7 from the flash on.
+  s.note(kBellCh, at(0, 5), note_of("E5"), kBell, 22);
+  s.note(kBellCh, at(0, 10), note_of("A5"), kBell, 24);
   pads(s, 1, {"F", "C", "G"}, 22);
   bell_arp(s, 1, {"F", "C", "G"}, 22);
-  pads(s, 4, loop, 24);
-  bell_arp(s, 4, loop, 26);
-  bass_long(s, 4, loop, 30);
-  crash(s, at(4), 28);
-  s.melody(kLeadCh, at(4), Score::Voice{kLead, 26}, "A4v:8 C5:4 E5:4 F5v:12 E5:4 E5v:8 D5:4 C5:4 D5v:12 ^:4");
   s.echo(kBellCh, kEchoCh, at(0), at(4), 3, 45, 0xF0);
-  s.echo(kLeadCh, kEchoCh, at(4), at(8), 3, 40, 0xF0);
-  // Bar 8: the picture fades out on F; the bells fall, a snare pickup leads into scene 2.
-  pads(s, 8, {"F"}, 20);
-  bass_long(s, 8, {"F"}, 28);
-  s.melody(kBellCh, at(8), Score::Voice{kBell, 22}, "C6:2 A5:2 F5:2 C5:2 A4:4 G4:4");
-  s.echo(kBellCh, kEchoCh, at(8), at(9), 3, 40, 0xF0);
-  s.drums(kSnareCh, at(8), kSnare, "..........o.o.oo", 30, 18);
+  // Bars 4-5: the white flash on the downbeat.
+  pads(s, 4, {"Am", "F"}, 24);
+  bell_arp(s, 4, {"Am", "F"}, 26);
+  bass_long(s, 4, {"Am", "F"}, 30);
+  crash(s, at(4), 28);
+  s.drums(kHatCh, at(4), kHatClosed, "..x...x...x...x...x...x...x...x.", 18, 12);
+  s.melody(kLeadCh, at(4), Score::Voice{kLead, 26}, "A4v:8 C5:4 E5:4 F5v:12 E5:4");
+  s.echo(kLeadCh, kEchoCh, at(4), at(6), 3, 40, 0xF0);
+  // Bar 6: the picture fades out from row 3 over C; the bells fall, a snare pickup leads into scene 2.
+  pads(s, 6, {"C"}, 20);
+  bass_long(s, 6, {"C"}, 28);
+  s.melody(kBellCh, at(6), Score::Voice{kBell, 24}, "E6:3 C6:2 A5:2 F5:2 C5:2 A4:2 G4:3");
+  s.echo(kBellCh, kEchoCh, at(6), at(7), 3, 40, 0xF0);
+  s.drums(kSnareCh, at(6), kSnare, "...x......o.o.oo", 30, 18);
 }
 
-// Scene 2 (bars 9-17): a half-time beat and the first theme, the second picture a little busier, then
+// Scene 2 (bars 7-12): a half-time beat and the first theme, the second picture a little busier, then
 // the run-up to the tunnel.
 void first_theme(Score& s) {
-  const std::vector<std::string> loop = {"Am", "F", "C", "G"};
   const Groove soft{"x.......x.x.....", "........x.......", "..x...x...x...x.", 42, 30, 18};
   const Groove more{"x.......x.x...x.", "....x.......x...", "x.x.x.x.x.x.x.x.", 44, 32, 18};
-  pads(s, 9, loop, 22);
-  bass_pump(s, 9, loop, 32);
-  drums(s, 9, 4, soft);
-  crash(s, at(9), 26);
-  s.melody(kLeadCh, at(9), Score::Voice{kLead, 34}, kDawnTheme);
-  // Bars 13-16: the second picture; arpeggios and a moving bass under the higher theme.
-  pads(s, 13, loop, 22);
-  bass_walk(s, 13, loop, "E", 32);
-  drums(s, 13, 4, more);
-  arps(s, 13, loop, 14, 4);
-  crash(s, at(13), 28);
-  s.melody(kLeadCh, at(13), Score::Voice{kLead, 36}, kDawnThemeHigh);
-  s.echo(kLeadCh, kEchoCh, at(9), at(17), 3, 40, 0xF0);
-  // Bar 17: the run-up on E while the picture fades: snare eighths, sixteenths, a roll, rising; the last
-  // sixteenth is held a moment longer, a breath before the drop.
-  pads(s, 17, {"E"}, 24);
-  bass_pump(s, 17, {"E"}, 38);
-  drums(s, 17, 1, Groove{"x...x...x...x...", "o.o.o.o.oooorrrr", "x.x.x.x.x.x.x.x.", 48, 40, 20});
-  crescendo(s, kSnareCh, at(17), 16, 16, 48);
-  arps(s, 17, {"E"}, 16, 2);
-  s.melody(kLeadCh, at(17), Score::Voice{kLead, 36}, "B4:2 D5:2 E5:2 G#5:2 B5v:6 ^:2");
-  hold_row(s, at(17, 15), 1);
+  pads(s, 7, {"Am", "F", "C"}, 22);
+  bass_pump(s, 7, {"Am", "F", "C"}, 32);
+  drums(s, 7, 3, soft);
+  crash(s, at(7), 26);
+  s.melody(kLeadCh, at(7), Score::Voice{kLead, 34},
+           "E5v:6 D5:2 C5:4 B4:2 C5:2 A4v:12 C5:2 D5:2 E5v:6 G5:2 E5:4 D5:2 C5:2");
+  // Bars 10-11: the second picture; arpeggios and a moving bass under the higher theme.
+  pads(s, 10, {"Am", "F"}, 22);
+  bass_walk(s, 10, {"Am", "F"}, "E", 32);
+  drums(s, 10, 2, more);
+  arps(s, 10, {"Am", "F"}, 14, 4);
+  crash(s, at(10), 28);
+  s.melody(kLeadCh, at(10), Score::Voice{kLead, 36}, "A5v:6 G5:2 E5:4 D5:2 E5:2 C5v:8 A4:4 C5:2 F5:2");
+  s.echo(kLeadCh, kEchoCh, at(7), at(12), 3, 40, 0xF0);
+  // Bar 12: the run-up on E while the picture fades: snare eighths, sixteenths, a roll, rising.
+  pads(s, 12, {"E"}, 24);
+  bass_pump(s, 12, {"E"}, 38);
+  drums(s, 12, 1, Groove{"x..xx...x...x...", "o.ox.o.o.oooorrr", "x.x.x.x.x.x.x.x.", 48, 40, 20});
+  crescendo(s, kSnareCh, at(12), 16, 16, 48);
+  arps(s, 12, {"E"}, 16, 2);
+  s.melody(kLeadCh, at(12), Score::Voice{kLead, 36}, "B4:2 D5:2 E5:2 G#5:2 B5v:6 ^:2");
 }
 
-// Scene 3 (bars 18-34): the tunnel. First four-on-the-floor under the octave bass, then a broken beat
-// with a walking bass and sixteenth arpeggios; the main theme twice.
+// Scene 3 (bars 13-28): the tunnel. First four-on-the-floor under the octave bass; at its half-way point a
+// beat's stop, a crash and a broken beat with a walking bass, sixteenth arpeggios and the bell doubling
+// the theme.
 void tunnel(Score& s) {
   const std::vector<std::string> loop = {"Am", "G", "F", "E"};
-  for (int b = 18; b < 34; b += 4) {
-    pads(s, b, loop, 18);
-    arps(s, b, loop, 18, b < 26 ? 2 : 1);
-  }
-  for (int b = 18; b < 26; b += 4) bass_pump(s, b, loop, 46);
-  bass_walk(s, 26, {"Am", "G", "F", "E", "Am", "G", "F", "E"}, "Am", 44);
+  const std::vector<std::string> second = {"Am", "G", "F", "E", "F", "G", "E"};
+  pads(s, 13, progression(loop, 13, 13, 8), 18);
+  arps(s, 13, progression(loop, 13, 13, 8), 18, 2);
+  pads(s, 21, second, 18);
+  arps(s, 21, second, 18, 1);
+  bass_pump(s, 13, progression(loop, 13, 13, 8), 46);
+  bass_walk(s, 21, second, "Am", 44);
   const Groove floor{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 56, 48, 26};
   const Groove broken{"x.....x...x..x..", "....x.......x..o", "xxoxxxoxxxoxxxox", 56, 48, 24};
-  drums(s, 18, 7, floor);
-  drums(s, 25, 1, Groove{"x...x...x...x...", "....x.....x.xrrr", "o.x.o.x.o.x.o.x.", 56, 48, 26});
-  drums(s, 26, 7, broken);
-  drums(s, 33, 1, Groove{"x.....x.x.x.x...", "....x...x.x.rrrr", "xxoxxxoxxxoxxxox", 56, 48, 24});
-  for (int b = 19; b < 34; b += 2) open_hat(s, at(b, 14), 22);
-  crash(s, at(18), 44);
-  crash(s, at(26), 44);
+  drums(s, 13, 7, floor);
+  drums(s, 20, 1, Groove{"x...x...x...x...", "....x.....x.xrrr", "o.x.o.x.o.x.o.x.", 56, 48, 26});
+  drums(s, 21, 6, broken);
+  drums(s, 27, 1, Groove{"x.....x.x.x.x...", "....x...x.x.rrrr", "xxoxxxoxxxoxxxox", 56, 48, 24});
+  for (int b = 14; b < 28; b += 2) open_hat(s, at(b, 14), 22);
+  crash(s, at(13), 44);
+  crash(s, at(21), 48);
   const Score::Voice lead{kLead, 42};
-  s.melody(kLeadCh, at(18), lead, std::string(kTunnelTheme) + kTunnelEndA);
-  s.melody(kLeadCh, at(26), lead, std::string(kTunnelTheme) + kTunnelEndB);
-  s.echo(kLeadCh, kEchoCh, at(18), at(34), 3, 42, 0xF8);
-  // The bell doubles the second time round, an octave up and quiet.
-  s.melody(kBellCh, at(26), Score::Voice{kBell, 18, 0x34, 0x20, 12}, kTunnelTheme);
+  s.melody(kLeadCh, at(13), lead, std::string(kTunnelTheme) + kTunnelEndA);
+  s.melody(kLeadCh, at(21), lead, kTunnelTheme);
+  s.echo(kLeadCh, kEchoCh, at(13), at(28), 3, 42, 0xF8);
+  s.melody(kBellCh, at(21), Score::Voice{kBell, 18, 0x34, 0x20, 12}, kTunnelTheme);
+  // The half-way point: the band stops for the last beat of bar 20 under the snare's roll.
+  stop_all(s, at(20, 12), 4);
 }
 
-// Bar 34: the tunnel fades; the drums stop, the bass sinks under a falling bell, and the last beat is a
-// held silence before the groove.
+// Bar 28: the tunnel fades from row 3; the drums stop on a hit there, the bass sinks under a falling bell,
+// and the last beat is a held breath before the groove.
 void tunnel_out(Score& s) {
-  crash(s, at(34), 40);
-  pads(s, 34, {"Am"}, 22);
-  s.note(kBassCh, at(34), note_of("A2"), kBass, 46);
-  for (int r = 1; r < 10; ++r) s.effect(kBassCh, at(34, r), fx('2'), 0x08);  // the bass sinks
-  s.key_off(kBassCh, at(34, 10));
-  s.key_off(kLeadCh, at(34, 4));
-  s.note(kKickCh, at(34), note_of("C4"), kKick, 56);
-  s.melody(kBellCh, at(34), Score::Voice{kBell, 26}, "E6:2 C6:2 A5:2 E5:2 D5:2 C5:2 ^:4");
-  s.drums(kSnareCh, at(34), kSnare, "........o.o.xx..", 40, 24);
-  pads_off(s, at(34, 12));
-  hold_row(s, at(34, 15), 2);
+  crash(s, at(28), 40);
+  pads(s, 28, {"Am"}, 22);
+  s.note(kBassCh, at(28), note_of("A2"), kBass, 46);
+  for (int r = 1; r < 10; ++r) s.effect(kBassCh, at(28, r), fx('2'), 0x08);  // the bass sinks
+  s.key_off(kBassCh, at(28, 10));
+  s.key_off(kLeadCh, at(28, 4));
+  s.note(kKickCh, at(28), note_of("C4"), kKick, 56);
+  s.note(kKickCh, at(28, 3), note_of("C4"), kKick, 50);
+  s.melody(kBellCh, at(28), Score::Voice{kBell, 26}, "E6:3 C6:2 A5:2 E5:2 D5:2 C5:2 ^:3");
+  s.drums(kSnareCh, at(28), kSnare, "...x....o.o.xx..", 40, 24);
+  pads_off(s, at(28, 12));
 }
 
-// Scene 4 (bars 35-44): the groove under the sway: swung hats, a dorian bass, arpeggios, then the riff.
-// The sway ends on a hit on the and of three; the band stops and a riser carries the dark while the
-// flip-book loads.
+// Scene 4 (bars 29-39): the groove under the sway: swung hats, a dorian bass, arpeggios, then the riff.
+// The sway ends on a hit on row 11 of bar 39; the band stops and a short riser carries the dark into the
+// flip-book.
 void groove(Score& s) {
   const std::vector<std::string> first = {"Am7", "D9", "Am7", "D9", "Fmaj7", "G6", "Am7", "E7"};
   const Groove g{"x.....x...x.....", "....x.......x..o", "xoxoxoxoxoxoxoxo", 54, 44, 22};
-  pads(s, 35, first, 18);
-  bass_groove(s, 35, first, 44);
-  drums(s, 35, 8, g);
-  swing_hats(s, 35, 8);
-  arps(s, 35, first, 14, 4);
-  crash(s, at(35), 36);
+  pads(s, 29, first, 18);
+  bass_groove(s, 29, first, 44);
+  drums(s, 29, 10, g);
+  swing_hats(s, 29, 10, 2);
+  arps(s, 29, first, 14, 4);
+  crash(s, at(29), 36);
   const Score::Voice lead{kLead, 36};
-  s.melody(kLeadCh, at(39), lead, "E5:4 C5:2 A4:2 C5:4 E5:4 D5:4 B4:2 G4:2 B4:2 D5:2 E5:4 "
+  s.melody(kLeadCh, at(33), lead, "E5:4 C5:2 A4:2 C5:4 E5:4 D5:4 B4:2 G4:2 B4:2 D5:2 E5:4 "
                                   "C5:2 D5:2 E5:4 A5:4 G5:4 G#5v:8 E5:2 D5:2 B4:4");
-  s.echo(kLeadCh, kEchoCh, at(35), at(43), 3, 40, 0xF8);
-  // Bar 43: the groove to the hit on row 10, then nothing but a bass note and the arpeggio.
-  pads(s, 43, {"Am7"}, 18);
-  bass_groove(s, 43, {"Am7"}, 44);
-  s.drums(kKickCh, at(43), kKick, "x.....x...x.....", 54, 40);
-  s.drums(kSnareCh, at(43), kSnare, "....x.....x.....", 44, 30);
-  s.drums(kHatCh, at(43), kHatClosed, "xoxoxoxoxox.....", 22, 12);
-  s.melody(kLeadCh, at(43), lead, "A4v:10 ^:6");
-  crash(s, at(43, 10), 36);
-  stop_all(s, at(43, 11), 21);
-  s.note(kBassCh, at(43, 12), note_of("A2"), kBass, 40);
-  // Bar 44: the riser: the arpeggio climbs the chord over a snare roll that grows, into the flip-book.
-  s.melody(kArpCh, at(43, 12), Score::Voice{kArp, 14}, "A4:2 C5:2");
-  s.melody(kArpCh, at(44), Score::Voice{kArp, 16},
-           "E5:2 A5:2 C6:2 E6:2 D5:2 F#5:2 A5:2 C6:2 E5:2 G#5:2 B5:2 D6:2 E5:1 G#5:1 B5:1 E6:1 G#6:1 B6:1 E7:2");
-  crescendo(s, kArpCh, at(44), 16, 12, 30);
-  s.drums(kSnareCh, at(44), kSnare, "o...o...o.o.rrrr", 20, 20);
-  crescendo(s, kSnareCh, at(44), 16, 12, 40);
-  s.note(kBassCh, at(44, 8), note_of("E2"), kBass, 40);
+  // Bars 37-38: the riff's answer, the arpeggios in eighths.
+  pads(s, 37, {"Fmaj7", "G6"}, 18);
+  bass_groove(s, 37, {"Fmaj7", "G6"}, 44);
+  arps(s, 37, {"Fmaj7", "G6"}, 14, 2);
+  crash(s, at(37), 32);
+  s.melody(kLeadCh, at(37), lead, "A5:4 G5:2 F5:2 E5:4 C5:4 D5:4 E5:2 G5:2 B5v:8");
+  s.echo(kLeadCh, kEchoCh, at(29), at(39), 3, 40, 0xF8);
+  // Bar 39: the groove to the hit on row 11, then a climbing arpeggio over a roll.
+  pads(s, 39, {"Am7"}, 18);
+  bass_groove(s, 39, {"Am7"}, 44);
+  s.drums(kKickCh, at(39), kKick, "x.....x...x.x...", 54, 40);
+  s.drums(kSnareCh, at(39), kSnare, "....x.....x.x...", 44, 30);
+  s.drums(kHatCh, at(39), kHatClosed, "xoxoxoxoxoxo....", 22, 12);
+  s.melody(kLeadCh, at(39), lead, "A4v:11 ^:5");
+  crash(s, at(39, 11), 36);
+  stop_all(s, at(39, 12), 4);
+  s.note(kBassCh, at(39, 12), note_of("E2"), kBass, 40);
+  s.melody(kArpCh, at(39, 12), Score::Voice{kArp, 16}, "E5:1 G#5:1 B5:1 E6:1");
+  s.drums(kSnareCh, at(39, 12), kSnare, "rrrr", 20, 20);
+  crescendo(s, kSnareCh, at(39, 12), 4, 20, 40);
 }
 
-// Scene 5 (bars 45-59): the flip-book, long enough for its whole sequence: the groove with the riff and
-// its tail, then a lighter stretch with bells, and a fill that stops dead with the pictures.
+// Scene 5 (bars 40-54, a row to each of the flip-book's images): the groove with the riff and its tail,
+// then a lighter stretch with bells, and a fill that stops dead with the pictures.
 void flipbook(Score& s) {
   const std::vector<std::string> first = {"Am7", "D9", "Am7", "D9", "Fmaj7", "G6", "Am7", "E7"};
   const std::vector<std::string> tail = {"Fmaj7", "G6", "E7"};
   const std::vector<std::string> light = {"Am7", "D9", "Esus4"};
   const Groove g{"x.....x...x.....", "....x.......x..o", "xoxoxoxoxoxoxoxo", 54, 44, 22};
-  pads(s, 45, first, 20);
-  pads(s, 53, tail, 20);
-  pads(s, 56, light, 18);
-  bass_groove(s, 45, first, 46);
-  bass_groove(s, 53, tail, 46);
-  bass_walk(s, 56, light, "E", 40);
-  drums(s, 45, 11, g);
-  swing_hats(s, 45, 11);
-  drums(s, 56, 3, Groove{"x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", 50, 40, 20});
-  for (int b = 46; b < 56; b += 2) open_hat(s, at(b, 14), 20);
-  arps(s, 45, first, 16, 2);
-  arps(s, 53, tail, 16, 2);
-  crash(s, at(45), 40);
-  crash(s, at(53), 36);
-  s.melody(kLeadCh, at(45), Score::Voice{kLead, 40}, std::string(kGrooveRiff) + " " + kGrooveTail);
-  s.echo(kLeadCh, kEchoCh, at(45), at(56), 3, 40, 0xF8);
-  // Bars 56-58: the bells take the riff up an octave over a half-time beat; the lead answers.
-  s.melody(kBellCh, at(56), Score::Voice{kBell, 28},
+  pads(s, 40, first, 20);
+  pads(s, 48, tail, 20);
+  pads(s, 51, light, 18);
+  bass_groove(s, 40, first, 46);
+  bass_groove(s, 48, tail, 46);
+  bass_walk(s, 51, light, "E", 40);
+  drums(s, 40, 11, g);
+  swing_hats(s, 40, 11, 3);  // three ticks of nine: the same swing as two of six
+  drums(s, 51, 3, Groove{"x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", 50, 40, 20});
+  for (int b = 41; b < 51; b += 2) open_hat(s, at(b, 14), 20);
+  arps(s, 40, first, 16, 2);
+  arps(s, 48, tail, 16, 2);
+  crash(s, at(40), 40);
+  crash(s, at(48), 36);
+  s.melody(kLeadCh, at(40), Score::Voice{kLead, 40}, std::string(kGrooveRiff) + " " + kGrooveTail);
+  s.echo(kLeadCh, kEchoCh, at(40), at(51), 3, 40, 0xF8);
+  // Bars 51-53: the bells take the riff up an octave over a half-time beat; the lead answers.
+  s.melody(kBellCh, at(51), Score::Voice{kBell, 28},
            "-:2 A5:2 C6:2 D6:2 E6:3 G6:1 E6:2 D6:2 F#6v:6 E6:2 D6:2 C6:2 A5:4 E6:4 B5:4 G#5:4 E5:4");
-  s.echo(kBellCh, kEchoCh, at(56), at(59), 3, 45, 0xF0);
-  s.key_off(kLeadCh, at(56));
-  s.melody(kLeadCh, at(57), Score::Voice{kLead, 30}, "-:8 D5:4 C5:4 B4v:12 G#4:4");
-  // Bar 59: a fill over E7 that stops on row 6, with the last picture; a low bass glide and a soft lead
+  s.echo(kBellCh, kEchoCh, at(51), at(54), 3, 45, 0xF0);
+  s.key_off(kLeadCh, at(51));
+  s.melody(kLeadCh, at(52), Score::Voice{kLead, 30}, "-:8 D5:4 C5:4 B4v:12 G#4:4");
+  // Bar 54: a fill over E7 that stops on row 10, with the last picture; a low bass glide and a soft lead
   // pickup are all that sound until scene 6's hit.
-  pads(s, 59, {"E7"}, 18);
-  s.drums(kKickCh, at(59), kKick, "x.....x.........", 56, 40);
-  s.drums(kSnareCh, at(59), kSnare, "..o.xxx.........", 48, 30);
-  s.note(kBassCh, at(59), note_of("E2"), kBass, 46);
-  s.note(kSnareCh, at(59, 6), note_of("C4"), kSnare, 48);
-  stop_all(s, at(59, 7), 9);
-  s.note(kBassCh, at(59, 8), note_of("E2"), kBass, 16);
-  s.effect(kBassCh, at(59, 10), fx('1'), 0x04);
-  s.melody(kLeadCh, at(59, 10), Score::Voice{kLead, 14}, "G#4:2 B4:2 D5:2");
+  pads(s, 54, {"E7"}, 18);
+  s.drums(kKickCh, at(54), kKick, "x...x...x.x.....", 56, 40);
+  s.drums(kSnareCh, at(54), kSnare, "..o.x.oxxxx.....", 50, 34);
+  s.drums(kHatCh, at(54), kHatClosed, "xoxoxoxoxox.....", 24, 16);
+  s.note(kBassCh, at(54), note_of("E2"), kBass, 46);
+  stop_all(s, at(54, 11), 5);
+  s.note(kBassCh, at(54, 12), note_of("E2"), kBass, 10);
+  s.effect(kBassCh, at(54, 13), fx('1'), 0x04);
+  s.melody(kLeadCh, at(54, 12), Score::Voice{kLead, 10}, "G#4:1 B4:1 D5:2");
 }
 
-// Scene 6 (bars 60-86): the picture on a hit, its fade, then the fire and its six banners, each adding
+// Scene 6 (bars 55-81): the picture on a hit, its fade, then the fire and its six banners, each adding
 // a layer; half-time, then four-on-the-floor, a broken beat, four-on-the-floor again, the run-up and a
-// stop on the last banner.
+// stop on the last banner. The fire carries the busiest music of the tune.
 void fire(Score& s) {
-  // Bars 60-62: the picture appears on a hit and a held chord; a hat ticks while it fades.
-  crash(s, at(60), 44);
-  s.note(kKickCh, at(60), note_of("C4"), kKick, 58);
-  s.note(kBassCh, at(60), note_of("A1"), kBass, 50);
-  pads(s, 60, {"Am", "Am", "F"}, 24);
-  s.melody(kBellCh, at(60), Score::Voice{kBell, 28}, "A5:8 E5:8 C5:8 E5:8 F5:8 A5:8");
-  s.echo(kBellCh, kEchoCh, at(60), at(63), 3, 45, 0xF0);
-  s.drums(kHatCh, at(61), kHatClosed, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.", 18, 10);
-  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(62, 4), 12, 24, 12, 4);
-  // Bars 63-64: F and G under the header.
+  // Bars 55-57: the picture appears on a hit and a held chord; a hat ticks while it fades.
+  crash(s, at(55), 44);
+  s.note(kKickCh, at(55), note_of("C4"), kKick, 58);
+  s.note(kBassCh, at(55), note_of("A1"), kBass, 50);
+  pads(s, 55, {"Am", "Am", "F"}, 24);
+  s.melody(kBellCh, at(55), Score::Voice{kBell, 28}, "A5:8 E5:8 C5:8 E5:8 F5:8 A5:8");
+  s.echo(kBellCh, kEchoCh, at(55), at(58), 3, 45, 0xF0);
+  s.drums(kHatCh, at(56), kHatClosed, "x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.", 18, 10);
+  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(57, 4), 12, 24, 12, 4);
+  // Bars 58-59: F and G under the header.
   const std::vector<std::string> loop = {"Am", "F", "C", "G"};
-  pads(s, 63, {"F", "G"}, 22);
-  bass_long(s, 63, {"F", "G"}, 40);
-  drums(s, 63, 2, Groove{"x.......x.......", "", "..x...x...x...x.", 44, 0, 18});
-  s.melody(kBellCh, at(63), Score::Voice{kBell, 24}, "C6:4 A5:4 F5:4 A5:4 B5:4 G5:4 D5:4 G5:4");
-  // Bars 65-84: the banners every two bars, the layers every four.
-  const int end = 85;
-  for (int b = 65; b < end; b += 4) pads(s, b, progression(loop, 65, b, 4), 22);
-  for (int b = 65; b < end; b += 4) crash(s, at(b), 38);
-  // 65-68: half time, a long bass, the bells.
-  bass_long(s, 65, loop, 42);
-  drums(s, 65, 4, Groove{"x.......x.......", "........x.......", "..x...x...x...x.", 48, 40, 18});
-  bell_arp(s, 65, loop, 24);
-  s.echo(kBellCh, kEchoCh, at(65), at(69), 3, 40, 0xF0);
-  // 69-76: four on the floor, the octave bass, arpeggios, then the lead's first theme.
-  bass_pump(s, 69, loop, 44);
-  bass_pump(s, 73, loop, 46);
-  drums(s, 69, 4, Groove{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 54, 44, 22});
-  drums(s, 73, 4, Groove{"x...x...x...x...", "....x.......x..o", "ooxoooxoooxoooxo", 56, 46, 24});
-  arps(s, 69, loop, 16, 2);
-  arps(s, 73, loop, 16, 2);
-  s.melody(kLeadCh, at(73), Score::Voice{kLead, 40}, kDawnTheme);
-  // 77-80: a broken beat and a walking bass; the higher theme, the bell above it.
-  bass_walk(s, 77, loop, "Am", 44);
-  drums(s, 77, 4, Groove{"x.....x...x..x..", "....x.......x..o", "xxoxxxoxxxoxxxox", 56, 46, 24});
-  arps(s, 77, loop, 16, 1);
-  s.melody(kLeadCh, at(77), Score::Voice{kLead, 42}, kDawnThemeHigh);
-  s.melody(kBellCh, at(77), Score::Voice{kBell, 16, 0x34, 0x20, 12}, kDawnTheme);
-  // 81-84: four on the floor again, the tunnel's theme over it.
-  bass_pump(s, 81, loop, 46);
-  drums(s, 81, 4, Groove{"x...x...x...x.x.", "....x..o....x.oo", "ooxoooxoooxoooxo", 58, 48, 28});
-  for (int b = 82; b < end; b += 2) open_hat(s, at(b, 14), 24);
-  arps(s, 81, loop, 16, 1);
-  s.melody(kLeadCh, at(81), Score::Voice{kLead, 42}, "E5:4 A5:4 G5:2 E5:2 D5:2 E5:2 D5:4 B4:4 G4:2 A4:2 B4:2 D5:2 "
-                                                      "C5:4 A4:2 C5:2 F5:4 E5:2 C5:2 D5:4 G5:4 B5:4 D6:4");
-  s.echo(kLeadCh, kEchoCh, at(73), at(85), 3, 42, 0xF8);
-  // Bars 85-86: the last banner and the run-up on F and G, rolls rising; on row 8 of bar 86 the fire
+  pads(s, 58, {"F", "G"}, 22);
+  bass_long(s, 58, {"F", "G"}, 40);
+  drums(s, 58, 2, Groove{"x.......x.......", "", "..x...x...x...x.", 44, 0, 18});
+  s.melody(kBellCh, at(58), Score::Voice{kBell, 24}, "C6:4 A5:4 F5:4 A5:4 B5:4 G5:4 D5:4 G5:4");
+  // Bars 60-79: the banners every four bars, the layers every four.
+  const int end = 80;
+  for (int b = 60; b < end; b += 4) pads(s, b, progression(loop, 60, b, 4), 22);
+  for (int b = 60; b < end; b += 4) crash(s, at(b), 38);
+  // 60-63: half time, a long bass, the bells.
+  bass_long(s, 60, loop, 42);
+  drums(s, 60, 4, Groove{"x.......x.......", "........x.......", "..x...x...x...x.", 48, 40, 18});
+  bell_arp(s, 60, loop, 24);
+  s.echo(kBellCh, kEchoCh, at(60), at(64), 3, 40, 0xF0);
+  // 64-71: four on the floor, the octave bass, arpeggios, then the lead's first theme.
+  bass_pump(s, 64, loop, 44);
+  bass_pump(s, 68, loop, 46);
+  drums(s, 64, 4, Groove{"x...x...x...x...", "....x.......x...", "o.x.o.x.o.x.o.x.", 54, 44, 22});
+  drums(s, 68, 4, Groove{"x...x...x...x...", "....x.......x..o", "ooxoooxoooxoooxo", 56, 46, 24});
+  arps(s, 64, loop, 16, 2);
+  arps(s, 68, loop, 16, 2);
+  s.melody(kLeadCh, at(68), Score::Voice{kLead, 40}, kDawnTheme);
+  // 72-75: a broken beat and a walking bass; the higher theme, the bell above it.
+  bass_walk(s, 72, loop, "Am", 44);
+  drums(s, 72, 4, Groove{"x.....x...x..x..", "....x.......x..o", "xxoxxxoxxxoxxxox", 56, 46, 24});
+  arps(s, 72, loop, 16, 1);
+  s.melody(kLeadCh, at(72), Score::Voice{kLead, 42}, kDawnThemeHigh);
+  s.melody(kBellCh, at(72), Score::Voice{kBell, 16, 0x34, 0x20, 12}, kDawnTheme);
+  // 76-79: four on the floor again, the tunnel's theme over it, the bell doubling.
+  bass_pump(s, 76, loop, 46);
+  drums(s, 76, 4, Groove{"x...x...x...x.x.", "....x..o....x.oo", "ooxoooxoooxoooxo", 58, 48, 28});
+  for (int b = 77; b < end; b += 2) open_hat(s, at(b, 14), 24);
+  arps(s, 76, loop, 16, 1);
+  const char* const theme = "E5:4 A5:4 G5:2 E5:2 D5:2 E5:2 D5:4 B4:4 G4:2 A4:2 B4:2 D5:2 "
+                            "C5:4 A4:2 C5:2 F5:4 E5:2 C5:2 D5:4 G5:4 B5:4 D6:4";
+  s.melody(kLeadCh, at(76), Score::Voice{kLead, 42}, theme);
+  s.melody(kBellCh, at(76), Score::Voice{kBell, 16, 0x34, 0x20, 12}, theme);
+  s.echo(kLeadCh, kEchoCh, at(68), at(80), 3, 42, 0xF8);
+  // Bars 80-81: the last banner and the run-up on F and G, rolls rising; on row 11 of bar 81 the fire
   // stops and so does the band: a hit, and the lead alone runs up into the anthem.
-  pads(s, 85, {"F", "G"}, 26);
-  bass_pump(s, 85, {"F", "G"}, 48);
-  s.drums(kKickCh, at(85), kKick, "x...x...x...x...x...x...x.......", 58, 44);
-  s.drums(kSnareCh, at(85), kSnare, "x.x.x.x.xxxxxxxxrrrrrrrr........", 30, 30);
-  crescendo(s, kSnareCh, at(85), 24, 20, 54);
-  s.drums(kHatCh, at(85), kHatClosed, "x.x.x.x.x.x.x.x.xxxxxxxx........", 24, 24);
-  arps(s, 85, {"F", "G"}, 18, 1);
-  s.melody(kLeadCh, at(85), Score::Voice{kLead, 40}, "C5v:16 D5:4 E5:4");
-  s.note(kKickCh, at(86, 8), note_of("C4"), kKick, 58);
-  s.note(kSnareCh, at(86, 8), note_of("C4"), kSnare, 50);
-  stop_all(s, at(86, 9), 7);
-  s.melody(kLeadCh, at(86, 10), Score::Voice{kLead, 24}, "G4:2 B4:2 D5:2");
+  pads(s, 80, {"F", "G"}, 26);
+  bass_pump(s, 80, {"F", "G"}, 48);
+  s.drums(kKickCh, at(80), kKick, "x...x...x...x...x...x...x...x...", 58, 44);
+  s.drums(kSnareCh, at(80), kSnare, "x.x.x.x.xxxxxxxxrrrrrrrrrrr.....", 30, 30);
+  crescendo(s, kSnareCh, at(80), 27, 20, 54);
+  s.drums(kHatCh, at(80), kHatClosed, "xxxxxxxxxxxxxxxxxxxxxxxxxxx.....", 24, 18);
+  arps(s, 80, {"F", "G"}, 18, 1);
+  s.melody(kLeadCh, at(80), Score::Voice{kLead, 40}, "C5v:16 D5:4 E5:4 F5:3");
+  s.note(kKickCh, at(81, 11), note_of("C4"), kKick, 58);
+  s.note(kSnareCh, at(81, 11), note_of("C4"), kSnare, 50);
+  stop_all(s, at(81, 12), 4);
+  s.melody(kLeadCh, at(81, 12), Score::Voice{kLead, 24}, "G4:1 B4:1 D5:2");
 }
 
-// Scene 7 (bars 87-101): the resolution in C major, a second picture in half time, then the farewell
-// that ends on A major and dies away under the last fade.
+// The last chord: struck on `row`, then every tonal channel dies away together, evenly in decibels, to
+// silence after `rows` rows; nothing else sounds.
+void last_chord(Score& s, int row, const Chord& c, int volume, int rows) {
+  stop_all(s, row, s.rows() - row);
+  auto in_chord = [](int ch) { return ch == kBassCh || (ch >= kPadCh && ch < kPadCh + 3) || ch == kBellCh; };
+  for (int ch = kBassCh; ch < kFxCh; ++ch)
+    if (in_chord(ch)) s.at(row, ch) = xm::Cell{};
+  s.note(kBassCh, row, note_of(c.bass), kBass, volume);
+  for (int v = 0; v < 3; ++v) {
+    s.note(kPadCh + v, row, note_of(c.voicing[v]), kPad, volume);
+    s.effect(kPadCh + v, row, fx('8'), v == 0 ? 0x30 : v == 1 ? 0x80 : 0xD0);
+  }
+  s.note(kBellCh, row, up(c.voicing[2], 12), kBell, volume);
+  // From two rows on, each row some 1.9 dB under the one before, until silence at `rows`.
+  for (int r = 2; r <= rows; ++r) {
+    const double level = volume * det::exp(-(r - 2) * 0.22);
+    const int v = r == rows ? 0 : static_cast<int>(level + 0.5);
+    for (int ch = kBassCh; ch < kFxCh; ++ch)
+      if (in_chord(ch)) s.at(row + r, ch).volume = vol(v);
+  }
+}
+
+// Scene 7 (bars 82-92): the resolution in C major on the white flash, a second picture in half time, then
+// the farewell that ends on A major and rings out under the last picture's fade.
 void resolution(Score& s) {
-  const std::vector<std::string> loop = {"C", "G", "Am", "F"};
-  // Bars 87-92: the white flash on the downbeat, the full band, the anthem.
-  crash(s, at(87), 48);
-  pads(s, 87, loop, 22);
-  pads(s, 91, {"C", "G"}, 22);
-  arps(s, 87, loop, 16, 1);
-  arps(s, 91, {"C", "G"}, 16, 2);
-  bass_pump(s, 87, loop, 46);
-  bass_walk(s, 91, {"C", "G"}, "Am", 44);
-  drums(s, 87, 5, Groove{"x...x...x...x...", "....x.......x...", "ooxoooxoooxoooxo", 56, 48, 26});
-  drums(s, 92, 1, Groove{"x.........x.....", "....x...x.x.xxrr", "ooxoooxoooxo....", 54, 44, 24});
-  for (int b = 88; b < 92; b += 2) open_hat(s, at(b, 14), 24);
-  s.melody(kLeadCh, at(87), Score::Voice{kLead, 42}, kAnthem);
-  s.echo(kLeadCh, kEchoCh, at(87), at(97), 3, 42, 0xF8);
-  // Bars 93-96: the second picture: half-time, the bells answer the lead.
-  crash(s, at(93), 36);
-  pads(s, 93, {"Am", "F", "C", "G"}, 20);
-  bass_long(s, 93, {"Am", "F", "C", "G"}, 42);
-  drums(s, 93, 4, Groove{"x.........x.....", "........x.......", "..x...x...x...x.", 50, 42, 20});
-  s.melody(kLeadCh, at(93), Score::Voice{kLead, 36}, kAnthemLate);
-  bell_arp(s, 93, {"Am", "F", "C", "G"}, 18);
-  // Bars 97-100: "The End": the farewell over F, G, E and A major, softer bar by bar.
-  const std::vector<std::string> last = {"F", "G", "E", "A"};
-  pads(s, 97, last, 22);
-  bass_long(s, 97, last, 36);
-  bell_arp(s, 97, {"F", "G", "E"}, 18);
-  s.melody(kLeadCh, at(97), Score::Voice{kLead, 34}, kFarewell);
-  s.echo(kLeadCh, kEchoCh, at(97), at(101), 3, 40, 0xF0);
-  drums(s, 97, 3, Groove{"x...............", "", "..x...x...x...x.", 40, 0, 14});
-  // Bar 100: the last chord, a rising bell arpeggio over it, all of it dying away by the end of the bar,
-  // while the picture is still shown; the closing fade runs over silence.
-  s.note(kBellCh, at(100), note_of("A5"), kBell, 24);
-  s.note(kBellCh, at(100, 4), note_of("C#6"), kBell, 20);
-  s.note(kBellCh, at(100, 8), note_of("E6"), kBell, 16);
-  for (int v = 0; v < 3; ++v) ramp(s, kPadCh + v, at(100, 2), 14, 22, 0);
-  ramp(s, kBassCh, at(100, 2), 14, 36, 0);
-  ramp(s, kBellCh, at(100, 10), 4, 16, 0);
-  // Then silence at once: nothing is left to fade under the picture's last fade.
-  stop_all(s, at(100, 14), 2 * kRowsPerBar - 14);
-  for (int c = kBassCh; c < kFxCh; ++c) s.at(at(100, 14), c).volume = vol(0);
+  // Bars 82-84: the white flash on the downbeat, the anthem over a half-time beat.
+  crash(s, at(82), 48);
+  pads(s, 82, {"C", "G", "Am"}, 22);
+  arps(s, 82, {"C", "G", "Am"}, 16, 2);
+  bass_long(s, 82, {"C", "G", "Am"}, 44);
+  drums(s, 82, 3, Groove{"x.......x.......", "........x.......", "x.x.x.x.x.x.x.x.", 52, 44, 22});
+  s.melody(kLeadCh, at(82), Score::Voice{kLead, 40},
+           "G5:4 E5:2 G5:2 C6:4 B5:2 G5:2 D5:4 G5:4 A5:2 B5:2 A5:2 G5:2 E5v:12 ^:4");
+  s.echo(kLeadCh, kEchoCh, at(82), at(88), 3, 42, 0xF8);
+  // Bars 85-87: the second picture: softer, the bells answer the lead.
+  crash(s, at(85), 32);
+  pads(s, 85, {"F", "C", "G"}, 20);
+  bass_long(s, 85, {"F", "C", "G"}, 40);
+  drums(s, 85, 3, Groove{"x.........x.....", "........x.......", "..x...x...x...x.", 48, 40, 18});
+  s.melody(kLeadCh, at(85), Score::Voice{kLead, 34}, "F5:4 A5:4 C6:4 A5:4 G5v:8 E5:4 C5:4 D5:4 G5:4 B5v:8");
+  bell_arp(s, 85, {"F", "C", "G"}, 18);
+  // Bars 88-90: "The End": the farewell over F and G, then the last chord, A major, on the downbeat of
+  // bar 90, dying away by the start of bar 91 while the last picture fades.
+  const std::vector<std::string> last = {"F", "G"};
+  pads(s, 88, last, 22);
+  bass_long(s, 88, last, 36);
+  bell_arp(s, 88, last, 18);
+  s.melody(kLeadCh, at(88), Score::Voice{kLead, 34}, "A4v:6 C5:2 F5:4 E5:2 C5:2 D5v:6 B4:2 G4:4 A4:2 B4:2");
+  s.echo(kLeadCh, kEchoCh, at(88), at(90), 3, 40, 0xF0);
+  drums(s, 88, 2, Groove{"x...............", "", "..x...x...x...x.", 40, 0, 14});
+  last_chord(s, at(90), chord("A"), 40, 19);
 }
 
 // The mixing desk: every volume on a channel scaled, so the parts can be written at their own levels
@@ -573,29 +596,32 @@ void section_gain(Score& s, int from, int to, int percent) {
 
 const std::vector<Section>& sections() {
   static const std::vector<Section> list = {
-      {0, "dawn", "a pad swell and echoing bells; the bass and a slow lead with the white flash (scene 1)"},
-      {8, "fade", "the bells fall over F, a snare pickup (scene 1 fades out)"},
-      {9, "first theme", "a half-time beat and the lead's first theme (scene 2)"},
-      {13, "second theme", "the theme higher, arpeggios and a walking bass (scene 2's second picture)"},
-      {17, "run-up", "snare eighths, sixteenths and a roll on E, a held breath (scene 2 fades out)"},
-      {18, "tunnel", "four-on-the-floor, octave bass, eighth arpeggios, the main theme (scene 3)"},
-      {26, "tunnel, broken", "a broken beat, a walking bass, sixteenth arpeggios, the theme with the bell"},
-      {34, "tunnel out", "the drums stop, the bass sinks under a falling bell, a held silence"},
-      {35, "groove", "swung hats, a dorian bass, arpeggios, then the riff (scene 4, the sway)"},
-      {43, "break", "a hit with the sway's end, then the bass and a climbing arpeggio over a growing roll"},
-      {45, "flip-book groove", "the groove with the whole riff and its tail (scene 5)"},
-      {56, "bells", "half time, the bells take the riff up an octave, the lead answers"},
-      {59, "stop", "a fill that stops with the pictures; a low bass and a soft pickup"},
-      {60, "picture", "a hit, a held chord and bells (scene 6's picture)"},
-      {63, "header", "F and G under the header, the bells"},
-      {65, "fire", "the banners: half time and bells, four-on-the-floor and the first theme, a broken beat "
+      {0, "dawn", "a pad swell and echoing bells, the title on a bell (scene 1)"},
+      {4, "flash", "the bass and a slow lead with the white flash (scene 1's second picture)"},
+      {6, "fade", "the bells fall over C, a snare pickup (scene 1 fades out)"},
+      {7, "first theme", "a half-time beat and the lead's first theme (scene 2)"},
+      {10, "second theme", "the theme higher, arpeggios and a walking bass (scene 2's second picture)"},
+      {12, "run-up", "snare eighths, sixteenths and a roll on E (scene 2 fades out)"},
+      {13, "tunnel", "four-on-the-floor, octave bass, eighth arpeggios, the main theme (scene 3)"},
+      {21, "tunnel, broken", "after a beat's stop at the half-way point: a broken beat, a walking bass, "
+                             "sixteenth arpeggios, the theme with the bell"},
+      {28, "tunnel out", "the drums stop with the fade, the bass sinks under a falling bell"},
+      {29, "groove", "swung hats, a dorian bass, arpeggios, then the riff (scene 4, the sway)"},
+      {39, "break", "a hit with the sway's end, then a climbing arpeggio over a roll"},
+      {40, "flip-book groove", "the groove with the whole riff and its tail, a row to an image (scene 5)"},
+      {51, "bells", "half time, the bells take the riff up an octave, the lead answers"},
+      {54, "stop", "a fill that stops with the pictures; a low bass and a soft pickup"},
+      {55, "picture", "a hit, a held chord and bells (scene 6's picture)"},
+      {58, "header", "F and G under the header, the bells"},
+      {60, "fire", "the banners: half time and bells, four-on-the-floor and the first theme, a broken beat "
                    "and the higher theme, four-on-the-floor and the tunnel's theme"},
-      {85, "run-up", "snare rolls rising on F and G; a stop with the fire, the lead alone"},
-      {87, "resolution", "the anthem in C major on the white flash (scene 7)"},
-      {93, "second picture", "half time, the bells answer the lead"},
-      {97, "farewell", "the farewell over F, G, E and A major (\"The End\"), dying away in bar 100"},
-      {101, "coda", "silence under the last fade; the song goes round to the tunnel"},
+      {80, "run-up", "snare rolls rising on F and G; a stop with the fire, the lead alone"},
+      {82, "resolution", "the anthem in C major on the white flash, in half time (scene 7)"},
+      {85, "second picture", "softer, the bells answer the lead"},
+      {88, "farewell", "the farewell over F and G (\"The End\"), the last chord of A major ringing out"},
+      {91, "coda", "silence; the song goes round to the tunnel"},
   };
+
   return list;
 }
 
@@ -609,34 +635,42 @@ xm::Module compose() {
   flipbook(s);
   fire(s);
   resolution(s);
-  mix(s, kSnareCh, 140);
-  mix(s, kHatCh, 150);
-  mix(s, kLeadCh, 110);
-  mix(s, kBassCh, 66);  // the bass carries most of the energy: this sits it under the kick and the lead
-  section_gain(s, 0, 9, 60);
-  section_gain(s, 9, 17, 75);
-  section_gain(s, 35, 45, 85);
-  section_gain(s, 56, 59, 80);
-  section_gain(s, 60, 69, 70);
-  section_gain(s, 69, 77, 85);
-  section_gain(s, 93, 97, 75);
-  section_gain(s, 97, kBars, 60);
+  // The low end carries most of the energy: the kick and the bass sit under the snare, the lead and the
+  // arpeggios, so the mix keeps its colour on small speakers.
+  mix(s, kKickCh, 64);
+  mix(s, kSnareCh, 190);
+  mix(s, kHatCh, 180);
+  mix(s, kLeadCh, 135);
+  mix(s, kArpCh, 150);
+  mix(s, kBassCh, 36);
+  for (int v = 0; v < 3; ++v) mix(s, kPadCh + v, 80);
+  section_gain(s, 0, 7, 60);
+  section_gain(s, 7, 13, 75);
+  section_gain(s, 29, 40, 85);
+  section_gain(s, 51, 54, 80);
+  section_gain(s, 55, 64, 70);
+  section_gain(s, 64, 72, 85);
+  section_gain(s, 82, 85, 80);
+  section_gain(s, 85, 88, 70);
+  section_gain(s, 88, kBars, 60);
   for (const Mark& m : kMarks) s.effect(kFxCh, at(m.bar, m.row), xm::kEffectSync, static_cast<std::uint8_t>(m.value));
+  for (const Tempo& t : kTempi) set_tempo(s, at(t.bar), t.speed, t.bpm);
 
   xm::Module m;
   m.name = "Tonvex";
   m.channels = kChannels;
   m.speed = 6;
-  m.bpm = 125;
+  m.bpm = kTempi[0].bpm;
   m.instruments = make_instruments();
   std::vector<int> starts;
   for (const Section& sec : sections()) starts.push_back(sec.bar);
   for (const Mark& mk : kMarks) starts.push_back(mk.bar);
+  for (const Tempo& t : kTempi) starts.push_back(t.bar);
   s.cut(m, starts, 4);
   // After the coda the song goes on at the tunnel, the tune's main part.
   int restart = 0, bar = 0;
   for (std::size_t i = 0; i < m.patterns.size(); ++i) {
-    if (bar == 18) restart = static_cast<int>(i);
+    if (bar == 13) restart = static_cast<int>(i);
     bar += m.patterns[i].rows / kRowsPerBar;
   }
   m.restart = restart;

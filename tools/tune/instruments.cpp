@@ -7,24 +7,28 @@
 namespace tune {
 namespace {
 
+// Samples are stored as 8-bit data (the module travels with the show, to a web page too): 44,100 frames a
+// second where a sound reaches up high, 22,050 where nothing in it passes 11 kHz. An instrument's volume
+// envelope scales the quantisation noise with the note, so it stays some 45 dB under it.
 constexpr double kRate = 44100.0;
+constexpr double kHalfRate = 22050.0;
 constexpr double kMiddleC = 261.6255653;  // C-4 in Hz, A-4 = 440
 
-// Scales a wave so its largest magnitude is `peak` (of 32767) and stores it as 16-bit data.
+// Scales a wave so its largest magnitude is `peak` (of 127) and stores it as 8-bit data.
 void store(xm::Sample& s, const std::vector<double>& wave, double peak = 0.92) {
   double top = 0;
   for (double v : wave) top = std::fmax(top, std::fabs(v));
-  const double scale = top > 0 ? peak * 32767.0 / top : 0.0;
-  s.sixteen_bit = true;
-  s.data16.clear();
-  s.data16.reserve(wave.size());
-  for (double v : wave) s.data16.push_back(det::to_i16(v * scale));
+  const double scale = top > 0 ? peak * 127.0 / top : 0.0;
+  s.sixteen_bit = false;
+  s.data8.clear();
+  s.data8.reserve(wave.size());
+  for (double v : wave) s.data8.push_back(static_cast<std::int8_t>(det::to_i16(v * scale)));
 }
 
 // One-pole filters. Coefficients from the cut-off: a = e^(-2 pi fc / rate).
 struct OnePole {
   double a, y = 0;
-  explicit OnePole(double fc) : a(det::exp(-2.0 * det::kPi * fc / kRate)) {}
+  explicit OnePole(double fc, double rate = kRate) : a(det::exp(-2.0 * det::kPi * fc / rate)) {}
   double low(double x) { return y = (1.0 - a) * x + a * y; }
   double high(double x) { return x - low(x); }
 };
@@ -77,23 +81,25 @@ xm::Instrument kick() {
   xm::Instrument ins = named("kick");
   xm::Sample s;
   s.name = "kick";
-  const int n = static_cast<int>(kRate * 0.42);
+  const double rate = kHalfRate;
+  const int n = static_cast<int>(rate * 0.36);
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(0x4B1C);
-  OnePole click_filter(3000);
+  OnePole click_filter(5000, rate);
   double phase = 0;
   for (int i = 0; i < n; ++i) {
-    const double t = i / kRate;
-    // The pitch falls from about 170 Hz to 46 Hz in the first 60 ms: the thump.
-    const double hz = 46.0 + 124.0 * decay(t, 0.028);
-    phase += hz / kRate;
-    const double body = det::sin_cycles(phase) * decay(t, 0.30) * std::fmin(1.0, t / 0.0008);
-    const double click = click_filter.low(noise.bipolar()) * decay(t, 0.003) * 1.4;
+    const double t = i / rate;
+    // The pitch falls from about 190 Hz to 52 Hz in the first 60 ms: the thump, short so the low end
+    // stays tight.
+    const double hz = 52.0 + 138.0 * decay(t, 0.028);
+    phase += hz / rate;
+    const double body = det::sin_cycles(phase) * decay(t, 0.12) * std::fmin(1.0, t / 0.0008);
+    const double click = click_filter.low(noise.bipolar()) * decay(t, 0.004) * 1.8;
     const double x = 1.6 * body + click;
     w[i] = x / (1.0 + std::fabs(x) * 0.6);  // gentle saturation gives the body some punch
   }
   store(s, w);
-  tune_sample(s, kRate, kMiddleC);
+  tune_sample(s, rate, kMiddleC);
   ins.samples.push_back(s);
   return ins;
 }
@@ -105,14 +111,14 @@ xm::Instrument snare() {
   const int n = static_cast<int>(kRate * 0.34);
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(0x5A4E);
-  OnePole hp(1400), lp(8000);
+  OnePole hp(1800), lp(7000), lp2(7000);
   double p1 = 0, p2 = 0;
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
     p1 += (185.0 + 40.0 * decay(t, 0.01)) / kRate;
     p2 += 330.0 / kRate;
     const double tone = 0.55 * det::sin_cycles(p1) * decay(t, 0.055) + 0.25 * det::sin_cycles(p2) * decay(t, 0.035);
-    const double hiss = lp.low(hp.high(noise.bipolar())) * decay(t, 0.10) * 1.5;
+    const double hiss = lp2.low(lp.low(hp.high(noise.bipolar()))) * decay(t, 0.11) * 2.4;
     w[i] = (tone + hiss) * std::fmin(1.0, t / 0.0005);
   }
   store(s, w);
@@ -125,16 +131,18 @@ xm::Instrument hat(bool open) {
   xm::Instrument ins = named(open ? "open hat" : "closed hat");
   xm::Sample s;
   s.name = ins.name;
-  const int n = static_cast<int>(kRate * (open ? 0.55 : 0.10));
+  const int n = static_cast<int>(kRate * (open ? 0.45 : 0.10));
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(open ? 0x0BE7u : 0xC105u);
-  OnePole hp1(6500), hp2(6500);
+  OnePole hp1(4500), hp2(4500), lp1(7000), lp2(7000);
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
-    // Metallic: noise mixed with two detuned high squares, high-passed twice.
-    const double metal = (std::fmod(t * 5917.0, 1.0) < 0.5 ? 0.3 : -0.3) + (std::fmod(t * 8043.0, 1.0) < 0.5 ? 0.2 : -0.2);
-    const double x = hp2.high(hp1.high(noise.bipolar() + metal));
-    w[i] = x * decay(t, open ? 0.17 : 0.022) * std::fmin(1.0, t / 0.0004);
+    // Metallic: noise mixed with two detuned high squares, high-passed twice and the very top taken off.
+    const double metal = (std::fmod(t * 3917.0, 1.0) < 0.5 ? 0.3 : -0.3) + (std::fmod(t * 5243.0, 1.0) < 0.5 ? 0.2 : -0.2);
+    const double x = lp2.low(lp1.low(hp2.high(hp1.high(noise.bipolar() + metal))));
+    // The open hat's tail is faded to nothing over its last 50 ms.
+    const double tail = open ? std::fmin(1.0, (n - i) / (0.05 * kRate)) : 1.0;
+    w[i] = x * decay(t, open ? 0.15 : 0.022) * std::fmin(1.0, t / 0.0004) * tail;
   }
   store(s, w, 0.9);
   tune_sample(s, kRate, kMiddleC);
@@ -147,15 +155,17 @@ xm::Instrument crash() {
   xm::Instrument ins = named("crash");
   xm::Sample s;
   s.name = "crash";
-  const int n = static_cast<int>(kRate * 1.8);
+  const int n = static_cast<int>(kRate * 1.3);
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(0xC4A5);
-  OnePole hp1(3800), hp2(2500), lp(11000);
+  OnePole hp1(3800), hp2(2500), lp(6000);
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate;
     const double ring = 0.25 * (std::fmod(t * 3371.0, 1.0) < 0.5 ? 1 : -1) * (std::fmod(t * 4713.0, 1.0) < 0.5 ? 1 : -1);
     const double x = lp.low(hp2.high(hp1.high(noise.bipolar() + ring)));
-    w[i] = x * (0.35 * decay(t, 0.08) + 0.65 * decay(t, 0.55)) * std::fmin(1.0, t / 0.001);
+    // Its tail fades to nothing over the last 0.4 s.
+    const double tail = std::fmin(1.0, (n - i) / (0.4 * kRate));
+    w[i] = x * (0.35 * decay(t, 0.08) + 0.65 * decay(t, 0.45)) * std::fmin(1.0, t / 0.001) * tail;
   }
   store(s, w, 0.85);
   tune_sample(s, kRate, kMiddleC);
@@ -183,7 +193,7 @@ xm::Instrument bass() {
   std::vector<double> cut(static_cast<std::size_t>(attack_periods + 1));
   for (int p = 0; p <= attack_periods; ++p) {
     const double t = static_cast<double>(p * period) / kRate;
-    cut[p] = p == attack_periods ? 520.0 : 520.0 + 2600.0 * decay(t, 0.06);
+    cut[p] = p == attack_periods ? 1100.0 : 1100.0 + 3400.0 * decay(t, 0.06);
   }
   for (int i = 0; i < n; ++i) {
     const int p = i / period;
@@ -194,7 +204,7 @@ xm::Instrument bass() {
       const double a = (1.0 / k) / (1.0 + x * x * x * x);
       v += a * table[(i * k) % period];
     }
-    v += 0.35 * table[i % period];  // extra weight on the fundamental
+    v += 0.15 * table[i % period];  // a little extra weight on the fundamental
     w[i] = v;
   }
   store(s, w, 0.95);
@@ -213,13 +223,13 @@ xm::Instrument pad() {
   xm::Instrument ins = named("pad");
   xm::Sample s;
   s.name = "pad";
-  const int n = static_cast<int>(kRate);  // one second: every whole-hertz partial fits
+  const int n = static_cast<int>(kHalfRate);  // one second: every whole-hertz partial fits
   const std::vector<int> voices = {261, 262, 263};
   const int harmonics = harmonics_below(263.0, 2.5, 15000.0);
   std::vector<double> w = harmonic_loop(
       n, voices, harmonics,
       [](int k, int) {
-        const double x = k * 262.0 / 1700.0;
+        const double x = k * 262.0 / 3200.0;
         return (1.0 / k) / (1.0 + x * x);
       },
       0x9AD);
@@ -227,7 +237,7 @@ xm::Instrument pad() {
   s.loop = xm::Loop::forward;
   s.loop_start = 0;
   s.loop_length = static_cast<std::uint32_t>(n);
-  tune_sample(s, kRate, 262.0);
+  tune_sample(s, kHalfRate, 262.0);
   ins.samples.push_back(s);
   envelope(ins, {{0, 0}, {12, 64}, {60, 50}}, 2, 700);
   return ins;
@@ -237,7 +247,7 @@ xm::Instrument pad() {
 // carry fewer harmonics and stay clear of aliasing.
 xm::Instrument lead() {
   xm::Instrument ins = named("lead");
-  const int n = static_cast<int>(kRate / 2);  // half a second: partials on a 2 Hz grid
+  const int n = static_cast<int>(kHalfRate / 2);  // half a second: partials on a 2 Hz grid
   const std::vector<int> voices = {131, 132};  // 262 and 264 Hz
   for (int range = 0; range < 2; ++range) {
     xm::Sample s;
@@ -246,7 +256,7 @@ xm::Instrument lead() {
     std::vector<double> w = harmonic_loop(
         n, voices, harmonics,
         [](int k, int) {
-          const double x = k * 263.0 / 3600.0;
+          const double x = k * 263.0 / 9000.0;
           return ((k % 2) ? 1.0 : 0.45) / k / (1.0 + x * x);
         },
         0x1EAD);
@@ -254,7 +264,7 @@ xm::Instrument lead() {
     s.loop = xm::Loop::forward;
     s.loop_start = 0;
     s.loop_length = static_cast<std::uint32_t>(n);
-    tune_sample(s, kRate, 263.0);
+    tune_sample(s, kHalfRate, 263.0);
     s.panning = 0x58;  // left of centre: its echo answers from the right
     ins.samples.push_back(s);
   }
@@ -273,7 +283,8 @@ xm::Instrument bell() {
   xm::Sample s;
   s.name = "bell";
   const double hz = 2.0 * kMiddleC;
-  const int n = static_cast<int>(kRate * 1.6);
+  const double rate = kHalfRate;
+  const int n = static_cast<int>(rate * 1.5);
   struct Partial {
     double ratio, amp, tau;
   };
@@ -281,13 +292,14 @@ xm::Instrument bell() {
   std::vector<double> w(static_cast<std::size_t>(n), 0.0);
   for (const Partial& p : partials) {
     for (int i = 0; i < n; ++i) {
-      const double t = i / kRate;
+      const double t = i / rate;
       w[i] += p.amp * det::sin_cycles(hz * p.ratio * t) * decay(t, p.tau);
     }
   }
-  for (int i = 0; i < n; ++i) w[i] *= std::fmin(1.0, (i / kRate) / 0.002);
+  // A soft start, and the tail faded to nothing over the last 0.3 s.
+  for (int i = 0; i < n; ++i) w[i] *= std::fmin(1.0, (i / rate) / 0.002) * std::fmin(1.0, (n - i) / (0.3 * rate));
   store(s, w, 0.9);
-  tune_sample(s, kRate, hz);
+  tune_sample(s, rate, hz);
   s.panning = 0x28;  // left; its echo answers from the right
   ins.samples.push_back(s);
   envelope(ins, {{0, 64}, {40, 40}, {120, 0}}, -1, 2000);

@@ -78,6 +78,7 @@ Timeline walk(const xm::Module& m) {
       } else if (cell.effect == xm::kEffectSync) {
         mark = cell.param;
       }
+      if (first_pass && cell.note >= 1 && cell.note <= 96) out.note_seconds.push_back(t);
     }
     if (mark >= 0) out.marks.push_back(MarkEvent{t, mark, order, row, first_pass});
     // A row lasts speed ticks, (1 + delay) times over; a tick lasts 2.5 / BPM seconds.
@@ -101,11 +102,15 @@ const std::vector<ShowWait>& show_waits() {
   constexpr double copy = 64000.0 * pc::cost::vram_byte / 1e9;  // a whole frame into video memory (also a fill)
   constexpr double dac = 769.0 * pc::cost::port_access / 1e9;   // the index port and 768 colour bytes
   // A loader reads its scene's file before the scene can wait. Our machine reads instantly, but the show
-  // must keep its marks on a period PC: 500,000 bytes a second is a slow hard disk of the day.
-  constexpr double disk = 500000.0;
+  // must keep its marks on a slow medium of today: 20 MB a second is a cold hard disk or an SD card.
+  constexpr double disk = kDiskBytesPerSecond;
   auto load = [&](int scene) { return static_cast<double>(show::kDataFiles[scene - 1].bytes) / disk; };
-  // A fade of n steps: each step waits for a retrace (the first up to a whole frame away), then loads the DAC.
-  auto fade = [&](int n) { return n * frame + dac; };
+  // n steps that each wait for a retrace and then do `work` (less than a frame, so a step never misses the
+  // next retrace): the first retrace up to a whole frame away, each later one a frame after it, and the
+  // last step's work.
+  auto synced = [&](int n, double work) { return n * frame + work; };
+  // A fade of n steps: each step waits for a retrace, then loads the DAC.
+  auto fade = [&](int n) { return synced(n, dac); };
   // Scene 6's fire loop notices a value at the end of a pass (a frame and a copy), and a slot's first
   // pass flashes for 8 frames before the next pass.
   const double fire_pass = frame + copy;
@@ -113,21 +118,24 @@ const std::vector<ShowWait>& show_waits() {
 
   // What the viewer sees change in a phase, at the least: a fade of n steps shows for n frames.
   auto seen = [&](int n) { return n * frame; };
+  static_assert(dac + copy < frame, "a step's work after its retrace fits in the frame");
   using enum Screen;
   static const std::vector<ShowWait> waits = {
       {1, -1, load(1), "scene 1's loading", black, 0, 0},
-      {2, 1, dac + copy + fade(64), "scene 1's fade-in of 64 frames"},
-      {3, 2, dac + copy + fade(16), "scene 1's white flash, 16 frames"},
+      {2, 1, dac + copy + fade(64), "scene 1's fade-in of 64 frames", shown, 0, 0, kEndPictureLimit},
+      {3, 2, dac + copy + fade(16), "scene 1's white flash, 16 frames", shown, 0, 0, kPictureLimit},
       {4, 3, fade(64) + load(2), "scene 1's fade-out of 64 frames and scene 2's loading", black, seen(64), 0},
-      {5, 4, dac + copy + fade(64), "scene 2's first fade-in of 64 frames"},
+      {5, 4, dac + copy + fade(64), "scene 2's first fade-in of 64 frames", shown, 0, 0, kPictureLimit},
       {6, 5, fade(64), "scene 2's first fade-out of 64 frames", black, seen(64), 0},
-      {7, 6, copy + fade(32), "scene 2's second fade-in of 32 frames"},
+      {7, 6, copy + fade(32), "scene 2's second fade-in of 32 frames", shown, 0, 0, kPictureLimit},
       // Scene 3 clears the screen to its dark red as soon as its file is in, and draws its first frame
       // at the first retrace after the mark.
       {9, 7, fade(64) + load(3) + copy + dac, "scene 2's last fade-out and scene 3's loading", dark_red, seen(64),
        frame},
       {18, 9, frame + copy, "the tunnel's first frame"},
-      {20, 18, frame + copy + 64 * (frame + copy) + copy + load(4),
+      // The tunnel sees its mark after a frame, then draws 64 frames more while its palette fades, each a
+      // fade step and a copy after the retrace.
+      {20, 18, frame + copy + synced(64, dac + copy) + copy + load(4),
        "the tunnel's closing fade of 64 frames and scene 4's loading", black, seen(64), 0},
       {22, 20, dac + copy, "the sway's first frame"},
       // The flip-book's first image comes 8 frames after its mark.
@@ -135,7 +143,7 @@ const std::vector<ShowWait>& show_waits() {
       {32, 23, dac + 8 * frame + copy, "the flip-book's first 8 frames"},
       // The last image may be the one on screen when the mark comes: the hold runs from the mark.
       {33, 32, 8 * frame + copy + load(6), "the flip-book's last 8 frames and scene 6's loading", still, 0, 0},
-      {34, 33, copy + copy + dac, "scene 6's picture"},
+      {34, 33, copy + copy + dac, "scene 6's picture", shown, 0, 0, kPictureLimit},
       {35, 34, fade(64) + copy, "scene 6's fade-out of 64 frames", black, seen(64), frame},
       {36, 35, dac + fire_pass, "the fire's first pass"},
       {38, 36, flash, "banner 1's flash of 8 frames"},
@@ -145,11 +153,11 @@ const std::vector<ShowWait>& show_waits() {
       {52, 50, flash, "banner 5's flash of 8 frames"},
       {53, 52, flash, "banner 6's flash of 8 frames"},
       {54, 53, fire_pass + load(7), "the fire's last pass and scene 7's loading", still, 0, 0},
-      {55, 54, dac + copy + fade(16), "scene 7's white flash, 16 frames"},
+      {55, 54, dac + copy + fade(16), "scene 7's white flash, 16 frames", shown, 0, 0, kPictureLimit},
       {56, 55, fade(64), "scene 7's first fade-out of 64 frames", black, seen(64), 0},
-      {57, 56, copy + fade(64), "scene 7's second fade-in of 64 frames"},
+      {57, 56, copy + fade(64), "scene 7's second fade-in of 64 frames", shown, 0, 0, kPictureLimit},
       {64, 57, fade(64), "scene 7's second fade-out of 64 frames", black, seen(64), 0},
-      {65, 64, copy + fade(64), "scene 7's third fade-in of 64 frames"},
+      {65, 64, copy + fade(64), "scene 7's third fade-in of 64 frames", shown, 0, 0, kEndPictureLimit},
   };
   return waits;
 }
@@ -181,6 +189,34 @@ void hold(Schedule& s, const ShowWait& w, WaitReport& r, double phase_start) {
                                 r.hold_seconds, w.value, r.mark_seconds) +
                          w.phase + ")" + why);
   }
+}
+
+// The busiest stretch of the music: the window of kBusyWindow seconds, starting on a note, that strikes
+// the most notes. It must lie under one of the effects: the tunnel (from its mark to the end of its closing
+// fade), the sway, or the fire.
+void busiest(Schedule& s, const Timeline& t, const std::map<int, double>& when) {
+  constexpr double frame = static_cast<double>(pc::vga_timing::frame_num) / pc::vga_timing::frame_den / 1e9;
+  const std::vector<double>& notes = t.note_seconds;
+  std::size_t end = 0;
+  for (std::size_t begin = 0; begin < notes.size(); ++begin) {
+    while (end < notes.size() && notes[end] < notes[begin] + kBusyWindow) ++end;
+    const int n = static_cast<int>(end - begin);
+    if (n > s.busiest_notes) s.busiest_notes = n, s.busiest_seconds = notes[begin];
+  }
+  if (s.busiest_seconds < 0) return;
+  struct Effect {
+    int from, to;
+    double after;  // how long the effect goes on after its last mark
+  };
+  const Effect effects[] = {{9, 18, 64 * frame}, {20, 22, 0}, {35, 53, 0}};
+  for (const Effect& e : effects) {
+    const auto from = when.find(e.from), to = when.find(e.to);
+    if (from != when.end() && to != when.end() && s.busiest_seconds >= from->second &&
+        s.busiest_seconds + kBusyWindow <= to->second + e.after + 1e-9)
+      return;
+  }
+  s.findings.push_back(format("the busiest %.0f s of the music (%d notes from %.2f s) lie under no effect", kBusyWindow,
+                              s.busiest_notes, s.busiest_seconds));
 }
 
 }  // namespace
@@ -236,6 +272,13 @@ Schedule check_schedule(const xm::Module& module) {
         s.findings.push_back(format("mark %d at %.2f s is current for only %.2f s", w.value, r.mark_seconds,
                                     r.held_seconds));
       if (w.screen != Screen::shown && prev != when.end()) hold(s, w, r, prev->second);
+      if (w.picture_limit > 0 && prev != when.end()) {
+        r.picture_seconds = r.mark_seconds - prev->second;
+        if (r.picture_seconds > w.picture_limit + 1e-9)
+          s.findings.push_back(format("the still picture before mark %d at %.2f s stays %.2f s (", w.value,
+                                      r.mark_seconds, r.picture_seconds) +
+                               w.phase + format(", then held), more than %.0f s", w.picture_limit));
+      }
     }
     s.waits.push_back(r);
   }
@@ -243,6 +286,7 @@ Schedule check_schedule(const xm::Module& module) {
     s.findings.push_back(format("the screen is black for %.1f s in all, more than %.0f s", s.black_seconds, kBlackTotal));
   const auto last = when.find(65);
   if (last != when.end()) s.show_end_seconds = last->second + 64 * frame;
+  busiest(s, timeline, when);
   return s;
 }
 

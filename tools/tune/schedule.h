@@ -25,6 +25,7 @@ struct Timeline {
   std::vector<MarkEvent> marks;
   double first_pass_seconds = 0;  // until the song first returns to a row it has played
   std::vector<double> order_seconds;  // when each order position is first entered, -1 if never
+  std::vector<double> note_seconds;   // when each note of the first pass is struck, in order
   std::vector<std::string> problems;  // flow the walk cannot model
 };
 
@@ -50,21 +51,33 @@ struct ShowWait {
   // mark the next picture appears.
   double visible_seconds = 0;
   double first_seconds = 0;
+  // For a still picture shown from the mark `after` until this one (its fade-in, then held): the longest
+  // it may stay, 0 where the phase is no still picture.
+  double picture_limit = 0;
 };
 
 // The show's waits in scene order, with the phase lengths worked out from the scenes' frame counts, the
-// emulated machine's costs and a slow period hard disk.
+// emulated machine's costs and a slow disk of today.
 const std::vector<ShowWait>& show_waits();
 
 constexpr double kMarkMargin = 0.5;  // seconds, both for "early enough" and for "long enough"
-// The longest a black, dark red or frozen screen may last where two scenes meet; a frozen frame (a join
-// without a fade) must read as a cut, so it gets less. Black may not add up to more than kBlackTotal.
-constexpr double kHoldLimit = 1.3;
-constexpr double kStillLimit = 1.2;
+// The slowest medium the show's files may be read from: a cold hard disk or an SD card of today.
+constexpr double kDiskBytesPerSecond = 20e6;
+// The longest a black, dark red or frozen screen may last where two scenes meet: longer reads as loading
+// or a hang. Black may not add up to more than kBlackTotal.
+constexpr double kHoldLimit = 0.7;
+constexpr double kStillLimit = 0.7;
 constexpr double kBlackTotal = 12.0;
-// Where the margins themselves force a longer hold (a big file on the slow disk), the mark must come as
-// soon as they allow: within this much of the earliest.
+// Where the margins themselves force a longer hold, the mark must come as soon as they allow: within this
+// much of the earliest.
 constexpr double kForcedSlack = 0.25;
+// A still picture is held at most this long (the title and the last picture a little longer): a longer
+// still, while the music plays on, reads as a stall.
+constexpr double kPictureLimit = 6.0;
+constexpr double kEndPictureLimit = 8.0;
+// The busiest stretch of the music (the most notes struck in this long) belongs under an effect (the
+// tunnel, the sway or the fire), not under a still.
+constexpr double kBusyWindow = 20.0;
 
 struct WaitReport {
   int value;
@@ -74,6 +87,7 @@ struct WaitReport {
   Screen screen = Screen::shown;
   double hold_seconds = 0;   // for a hold: how long the screen stays black, dark red or frozen
   double hold_limit = 0;     // and the most it may
+  double picture_seconds = 0;  // for a still picture: how long it stays, from the mark before to this one
 };
 
 struct Schedule {
@@ -81,6 +95,9 @@ struct Schedule {
   double show_end_seconds = 0;  // the end of the last scene's closing fade
   double song_seconds = 0;      // one pass through the song
   double black_seconds = 0;     // all the black holds together
+  // The busiest stretch of kBusyWindow seconds: where it starts and how many notes it strikes.
+  double busiest_seconds = -1;
+  int busiest_notes = 0;
   std::vector<std::string> findings;  // empty when the show can follow the tune
   bool ok() const { return findings.empty(); }
 };

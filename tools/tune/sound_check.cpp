@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <numbers>
 
@@ -132,6 +133,90 @@ double stereo_correlation(const std::vector<std::int16_t>& stereo) {
   return ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 1.0;
 }
 
+namespace {
+
+// An in-place radix-2 FFT of a power-of-two length.
+void fft(std::vector<std::complex<double>>& a) {
+  const std::size_t n = a.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0, 0.0);
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+}
+
+double level_db(const std::vector<std::int16_t>& stereo, std::size_t begin, std::size_t end) {
+  double sum = 0;
+  for (std::size_t i = 2 * begin; i < 2 * end && i < stereo.size(); ++i) sum += static_cast<double>(stereo[i]) * stereo[i];
+  const double n = 2.0 * static_cast<double>(end > begin ? end - begin : 1);
+  return sum > 0 ? 10.0 * std::log10(sum / n / (32768.0 * 32768.0)) : -200.0;
+}
+
+}  // namespace
+
+Colour colour(const std::vector<std::int16_t>& stereo, int rate) {
+  // Hann-windowed blocks of 32,768 frames, their power spectra summed.
+  constexpr std::size_t kBlock = 1 << 15;
+  const std::size_t frames = stereo.size() / 2;
+  std::vector<double> power(kBlock / 2 + 1, 0.0);
+  std::vector<std::complex<double>> a(kBlock);
+  for (std::size_t start = 0; start + kBlock <= frames; start += kBlock) {
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / kBlock);
+      a[i] = hann * (stereo[2 * (start + i)] + stereo[2 * (start + i) + 1]) / 65536.0;
+    }
+    fft(a);
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] += std::norm(a[k]);
+  }
+  Colour c;
+  double total = 0, moment = 0, above_2k = 0, above_8k = 0;
+  for (std::size_t k = 0; k < power.size(); ++k) {
+    const double f = static_cast<double>(k) * rate / kBlock;
+    total += power[k], moment += power[k] * f;
+    if (f > 2000.0) above_2k += power[k];
+    if (f > 8000.0) above_8k += power[k];
+  }
+  if (total > 0) c = {moment / total, above_2k / total, above_8k / total};
+  return c;
+}
+
+Ending ending(const std::vector<std::int16_t>& stereo, int rate, double stop_seconds) {
+  Ending e;
+  const std::size_t frames = std::min(stereo.size() / 2, static_cast<std::size_t>(std::max(0.0, stop_seconds) * rate));
+  std::size_t last = frames;
+  while (last > 0 && stereo[2 * (last - 1)] == 0 && stereo[2 * (last - 1) + 1] == 0) --last;
+  if (last == 0) return e;
+  e.silence_seconds = static_cast<double>(last) / rate;
+  const double mean = level_db(stereo, 0, stereo.size() / 2);
+  const std::size_t tail = static_cast<std::size_t>(rate) / 10;
+  e.tail_db = mean - level_db(stereo, last > tail ? last - tail : 0, last);
+  // 50 ms windows, the last one ending on the last sound.
+  const std::size_t window = static_cast<std::size_t>(rate) / 20;
+  const int windows = static_cast<int>(kRingSeconds * 20.0);
+  double later = -1e9;
+  for (int i = 0; i < windows && last >= window * static_cast<std::size_t>(i + 1); ++i) {
+    const std::size_t end = last - window * static_cast<std::size_t>(i);
+    const double level = std::max(level_db(stereo, end - window, end), mean - kRingFloorDb);
+    if (i > 0) e.step_db = std::max(e.step_db, level - later);
+    later = level;
+  }
+  return e;
+}
+
 SoundReport check_sound(const xm::Module& module, std::vector<std::int16_t>* pcm) {
   SoundReport r;
   std::vector<std::uint8_t> bytes = xm::write(module);
@@ -202,6 +287,27 @@ SoundReport check_sound(const xm::Module& module, std::vector<std::int16_t>* pcm
                                 "before it", w.value, drop) +
                            text(", not %.0f dB: no break or stop)", kBreakDropDb));
   }
+  const Colour c = colour(out, kRate);
+  r.centroid_hz = c.centroid_hz, r.above_2k = c.above_2k, r.above_8k = c.above_8k;
+  if (r.centroid_hz < kCentroidMinHz)
+    r.findings.push_back(text("the mix is dull: its spectral centroid lies at %.0f Hz, under %.0f Hz", r.centroid_hz,
+                              kCentroidMinHz));
+  if (r.above_2k < kAbove2kMin)
+    r.findings.push_back(text("only %.1f%% of the mix's energy lies above 2 kHz, less than %.0f%%", 100 * r.above_2k,
+                              100 * kAbove2kMin));
+  if (r.above_8k > kAbove8kMax)
+    r.findings.push_back(text("the mix is harsh: %.1f%% of its energy lies above 8 kHz, more than %.0f%%",
+                              100 * r.above_8k, 100 * kAbove8kMax));
+  const Ending end = ending(out, kRate, r.stop_seconds > 0 ? r.stop_seconds : r.seconds);
+  r.silence_seconds = end.silence_seconds, r.ring_step_db = end.step_db, r.ring_tail_db = end.tail_db;
+  if (end.silence_seconds >= 0 && end.step_db > kRingStepDb)
+    r.findings.push_back(text("the ending is cut: in the %.0f s before the music falls silent", kRingSeconds) +
+                         text(" at %.2f s its level drops by %.1f dB", end.silence_seconds, end.step_db) +
+                         text(" within 50 ms, more than %.0f dB", kRingStepDb));
+  if (end.silence_seconds >= 0 && end.tail_db < kRingTailDb)
+    r.findings.push_back(text("the last 100 ms before the music falls silent at %.2f s lie only %.1f dB under the "
+                              "tune's mean level", end.silence_seconds, end.tail_db) +
+                         text(", not %.0f dB: the last sound is switched off, not decayed", kRingTailDb));
   if (r.peak_dbfs >= kPeakLimitDbfs)
     r.findings.push_back(text("the mix peaks at %.2f dBFS, above the limit of %.1f dBFS", r.peak_dbfs, kPeakLimitDbfs));
   if (r.loudness_lufs < kLoudnessLowLufs || r.loudness_lufs > kLoudnessHighLufs)

@@ -12,7 +12,7 @@
 
 namespace tune {
 
-constexpr double kPeakLimitDbfs = -0.3;
+constexpr double kPeakLimitDbfs = -1.0;
 // Integrated loudness of a normal listening level: streaming services aim at -14 LUFS, broadcast at -23;
 // tracker tunes of the time sat in between.
 constexpr double kLoudnessLowLufs = -20.0;
@@ -29,6 +29,20 @@ constexpr double kStopBelowLu = 30.0;
 // stop's hit has rung for a moment, the hold is this much quieter than the two seconds before it.
 constexpr double kBreakDropDb = 6.0;
 constexpr double kBreakHitSeconds = 0.25;
+// Colour: small speakers give little under 200 Hz, so a mix whose weight sits in the bass sounds thin and
+// dull on them. The spectral centroid of the whole mix at least this, and this share of its energy above
+// 2 kHz; but not so much above 8 kHz that it turns harsh.
+constexpr double kCentroidMinHz = 1000.0;
+constexpr double kAbove2kMin = 0.12;
+constexpr double kAbove8kMax = 0.03;
+// The ending rings out: over the last kRingSeconds before the music falls silent its level (50 ms at a
+// time, against the tune's mean) never drops by more than kRingStepDb from one 50 ms to the next, and the
+// last 100 ms lie kRingTailDb under the mean. Levels more than kRingFloorDb under the mean count as that:
+// nobody hears the last steps of a decay there.
+constexpr double kRingSeconds = 3.0;
+constexpr double kRingStepDb = 12.0;
+constexpr double kRingTailDb = 30.0;
+constexpr double kRingFloorDb = 60.0;
 
 struct SoundReport {
   bool loaded = false;
@@ -47,6 +61,11 @@ struct SoundReport {
     double drop_db;       // how much quieter it is than the two seconds before
   };
   std::vector<Break> breaks;
+  double centroid_hz = 0;
+  double above_2k = 0, above_8k = 0;  // shares of the energy
+  double silence_seconds = -1;        // the last sample that is not zero, before the stop
+  double ring_step_db = 0;            // the largest 50 ms drop in the seconds before it
+  double ring_tail_db = 0;            // the last 100 ms under the mean level
   std::vector<std::string> findings;  // empty when the mix is clean and at a normal level
   bool ok() const { return findings.empty(); }
 };
@@ -61,5 +80,19 @@ double integrated_loudness(const std::vector<std::int16_t>& stereo, int rate);
 double loudness_range(const std::vector<std::int16_t>& stereo, int rate);
 // Pearson correlation of the left and right channels.
 double stereo_correlation(const std::vector<std::int16_t>& stereo);
+
+// The colour of the mix (left and right summed, at `rate` Hz): its spectral centroid and the shares of its
+// energy above 2 kHz and above 8 kHz.
+struct Colour {
+  double centroid_hz = 0, above_2k = 0, above_8k = 0;
+};
+Colour colour(const std::vector<std::int16_t>& stereo, int rate);
+
+// How the music ends before `stop_seconds`: the last sample that is not zero, the largest drop from one
+// 50 ms to the next in the kRingSeconds before it, and how far the last 100 ms lie under the mean level.
+struct Ending {
+  double silence_seconds = -1, step_db = 0, tail_db = 0;
+};
+Ending ending(const std::vector<std::int16_t>& stereo, int rate, double stop_seconds);
 
 }  // namespace tune

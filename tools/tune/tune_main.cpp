@@ -73,6 +73,13 @@ int main(int argc, char** argv) {
     else
       std::printf("  at the stop (%.2f s): %.1f LUFS, %.1f LU below the tune\n", sound.stop_seconds, sound.stop_lufs,
                   sound.loudness_lufs - sound.stop_lufs);
+    std::printf("  colour: centroid %.0f Hz, %.1f%% of the energy above 2 kHz, %.2f%% above 8 kHz\n", sound.centroid_hz,
+                100 * sound.above_2k, 100 * sound.above_8k);
+    std::printf("  the music falls silent at %.2f s; before it, 50 ms drops of at most %.1f dB, the last 100 ms %.1f dB "
+                "under the mean\n",
+                sound.silence_seconds, sound.ring_step_db, sound.ring_tail_db);
+    std::printf("busiest %.0f s: %d notes from %.2f s\n", tune::kBusyWindow, schedule.busiest_notes,
+                schedule.busiest_seconds);
     for (const tune::SoundReport::Break& b : sound.breaks)
       std::printf("  frozen picture %.2f to %.2f s (mark %d): %.1f dB quieter than the two seconds before\n", b.from,
                   b.to, b.value, b.drop_db);
