@@ -70,8 +70,10 @@ TEST(Instruments, LoopsJoinWithoutAStep) {
   for (const xm::Instrument& ins : tune::make_instruments())
     for (const xm::Sample& s : ins.samples) {
       if (s.loop == xm::Loop::none) continue;
-      const std::vector<std::int16_t>& d = s.data16;
+      const std::vector<int> d = s.sixteen_bit ? std::vector<int>(s.data16.begin(), s.data16.end())
+                                               : std::vector<int>(s.data8.begin(), s.data8.end());
       const std::size_t a = s.loop_start, b = s.loop_start + s.loop_length;
+      ASSERT_LE(b, d.size()) << s.name;
       int largest = 0;
       for (std::size_t i = a + 1; i < b; ++i) largest = std::max(largest, std::abs(d[i] - d[i - 1]));
       EXPECT_LE(std::abs(d[a] - d[b - 1]), largest) << s.name;

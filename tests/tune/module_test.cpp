@@ -71,24 +71,26 @@ TEST(TuneModule, LibxmpMixesItCleanlyWideAndWithDynamics) {
   EXPECT_LT(r.stop_lufs, r.loudness_lufs - tune::kStopBelowLu);
   ASSERT_EQ(r.breaks.size(), 2u);
   for (const auto& b : r.breaks) EXPECT_GE(b.drop_db, tune::kBreakDropDb) << "before mark " << b.value;
-  // The whole pass was mixed: as long as the schedule says a pass lasts.
-  EXPECT_NEAR(r.seconds, tune::check_schedule(tune_module()).song_seconds, 0.05);
+  // The whole pass was mixed: as long as a pass lasts with ticks of whole frames at libxmp's rate.
+  EXPECT_NEAR(r.seconds, tune::walk(tune_module(), 44100).first_pass_seconds, 0.05);
 }
 
 // ---- the sound check finds a mix that is mono, flat, cut off at the end or plays through a stop ----
 
-// The cell of channel `channel`, `rows` rows after a mark, in the mark's pattern.
+// The cell of channel `channel`, `rows` rows after a mark (before it for a negative count), in the mark's
+// pattern.
 xm::Cell& cell_after_mark(xm::Module& m, int value, int rows, int channel) {
   for (xm::Pattern& p : m.patterns)
     for (int r = 0; r < p.rows; ++r)
       if (p.at(r, tune::kFxCh).effect == xm::kEffectSync && p.at(r, tune::kFxCh).param == value) {
-        if (r + rows >= p.rows) throw std::out_of_range("no room after the mark in its pattern");
+        if (r + rows < 0 || r + rows >= p.rows) throw std::out_of_range("no room about the mark in its pattern");
         return p.at(r + rows, channel);
       }
   throw std::out_of_range("no such mark");
 }
 
-// A loud chord on the pad voices from a mark on, never released.
+// A loud chord on the pad voices from a mark on, never released: what the pad voices do after it in the
+// mark's pattern (key-offs, volumes) is taken out.
 void held_chord(xm::Module& m, int value, int rows) {
   const char* notes[3] = {"A-3", "C-4", "E-4"};
   for (int v = 0; v < 3; ++v) {
@@ -97,7 +99,33 @@ void held_chord(xm::Module& m, int value, int rows) {
     c.note = xm::note(notes[v]);
     c.instrument = tune::kPad;
     c.volume = tune::vol(64);
+    for (int r = rows + 1;; ++r) {
+      try {
+        cell_after_mark(m, value, r, tune::kPadCh + v) = xm::Cell{};
+      } catch (const std::out_of_range&) {
+        break;
+      }
+    }
   }
+}
+
+// Every 8-bit sample through a one-pole low-pass near 600 Hz: a dull mix.
+xm::Module dull() {
+  xm::Module m = tune_module();
+  for (xm::Instrument& ins : m.instruments)
+    for (xm::Sample& s : ins.samples) {
+      double y = 0;
+      for (std::int8_t& v : s.data8) v = static_cast<std::int8_t>(y += 0.08 * (v - y));
+    }
+  return m;
+}
+
+// The tune with the last chord at volume `v` from its fifth row to the end of its bar.
+xm::Module last_chord_at(int v) {
+  xm::Module m = tune_module();
+  for (int r = -8; r < 4; ++r)
+    for (int c = tune::kBassCh; c < tune::kFxCh; ++c) cell_after_mark(m, 65, r, c).volume = tune::vol(v);
+  return m;
 }
 
 struct BadMix {
@@ -135,9 +163,38 @@ INSTANTIATE_TEST_SUITE_P(
                [] {
                  xm::Module m = tune_module();
                  held_chord(m, 65, 0);
+                 // Nor does the coda touch the pad voices.
+                 bool after = false;
+                 for (xm::Pattern& p : m.patterns) {
+                   if (after)
+                     for (int r = 0; r < p.rows; ++r)
+                       for (int v = 0; v < 3; ++v) p.at(r, tune::kPadCh + v) = xm::Cell{};
+                   for (int r = 0; r < p.rows; ++r)
+                     if (p.at(r, tune::kFxCh).effect == xm::kEffectSync && p.at(r, tune::kFxCh).param == 65) after = true;
+                 }
                  return m;
                },
                "the ending is cut off"},
+        BadMix{"Dull", dull, "only"},
+        BadMix{"DullCentroid", dull, "the mix is dull"},
+        // The closed hat a full-scale tone near 15 kHz, at full volume.
+        BadMix{"Harsh",
+               [] {
+                 xm::Module m = tune_module();
+                 xm::Sample& hat = m.instruments[tune::kHatClosed - 1].samples[0];
+                 for (std::size_t i = 0; i < hat.data8.size(); ++i) hat.data8[i] = i % 3 == 0 ? 120 : -60;
+                 for (xm::Pattern& p : m.patterns)
+                   for (int r = 0; r < p.rows; ++r)
+                     if (p.at(r, tune::kHatCh).note) p.at(r, tune::kHatCh).volume = tune::vol(64);
+                 return m;
+               },
+               "the mix is harsh"},
+        // The last chord (twelve rows before the last mark) switched off four rows after it is struck,
+        // where it should die away.
+        BadMix{"LastChordSwitchedOff", [] { return last_chord_at(0); }, "the last sound is switched off"},
+        // ... or dropped at once to a whisper, which then dies away.
+        BadMix{"LastChordDroppedAtOnce", [] { return last_chord_at(1); },
+               "the ending is cut: in the 3 s before the music falls silent"},
         BadMix{"PlaysThroughAFrozenPicture",
                [] {
                  xm::Module m = tune_module();
@@ -183,7 +240,7 @@ bool same_row(const std::vector<xm::Cell>& a, const std::vector<xm::Cell>& b) {
   });
 }
 
-constexpr double kRowSeconds = 6 * 2.5 / 125;
+constexpr double kRowSeconds = 6 * 2.5 / 131;
 
 TEST(TuneMusic, NoLoopOfOneOrTwoPatternsPlaysUnchangedForMoreThan16Seconds) {
   const xm::Module& m = tune_module();
@@ -281,9 +338,11 @@ TEST(TuneModule, OpenmptLoadsAndRendersItWithoutComplaint) {
   std::ifstream wav(dir.file("tonvex.xm.wav"), std::ios::binary | std::ios::ate);
   ASSERT_TRUE(wav) << render;
   // 16-bit stereo at 8 kHz: 32,000 bytes a second. The whole song, and only a short tail after it.
+  // It rounds each tick to whole frames at 8 kHz.
   const double rendered = static_cast<double>(wav.tellg()) / 32000.0;
-  EXPECT_GE(rendered, seconds);
-  EXPECT_LT(rendered, seconds + 0.5);
+  const double at_8k = tune::walk(tune_module(), 8000).first_pass_seconds;
+  EXPECT_GE(rendered, at_8k);
+  EXPECT_LT(rendered, at_8k + 0.5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fixtures/fixtures.h"
 #include "kit/sync_scan.h"
 #include "tune/compose.h"
+#include "tune/instruments.h"
 #include "tune/schedule.h"
 
 namespace {
@@ -39,11 +40,21 @@ TEST(TuneSchedule, TheShowCanFollowTheTune) {
     }
   EXPECT_EQ(holds, 11);
   EXPECT_LE(s.black_seconds, tune::kBlackTotal);
-  // From the start to the end of the last scene: a piece of three to four minutes, and the song goes on
-  // a little after it.
-  EXPECT_GT(s.show_end_seconds, 180.0);
+  // From the start to the end of the last scene: a piece of two and a half to four minutes, and the song
+  // goes on a little after it.
+  EXPECT_GT(s.show_end_seconds, 150.0);
   EXPECT_LT(s.show_end_seconds, 240.0);
   EXPECT_GT(s.song_seconds, s.show_end_seconds);
+}
+
+TEST(TuneSchedule, EveryJoinsMarginsFitInItsLimit) {
+  // The earliest a join's mark may come (its phase and the margin) leaves a hold within the limit, so a
+  // tune can keep every join short on the slowest disk.
+  for (const tune::ShowWait& w : tune::show_waits()) {
+    if (w.screen == tune::Screen::shown) continue;
+    const double shortest = w.phase_seconds + tune::kMarkMargin + w.first_seconds - w.visible_seconds;
+    EXPECT_LE(shortest, w.screen == tune::Screen::still ? tune::kStillLimit : tune::kHoldLimit) << w.phase;
+  }
 }
 
 // ---- deliberately bad schedules, made by editing the tune ----
@@ -91,6 +102,15 @@ void move_mark(xm::Module& m, int value, int anchor, int rows) {
   c.param = static_cast<std::uint8_t>(value);
 }
 
+// Every speed (F below 0x20) times `times` over `over`, rounded: the whole tune slower or faster.
+void scale_speed(xm::Module& m, int times, int over) {
+  for (xm::Pattern& p : m.patterns)
+    for (xm::Cell& c : p.cells)
+      if (c.effect == xm::effect_letter('F') && c.param && c.param < 0x20)
+        c.param = static_cast<std::uint8_t>((c.param * times + over / 2) / over);
+  m.speed = (m.speed * times + over / 2) / over;
+}
+
 struct BadCase {
   const char* name;
   std::function<void(xm::Module&)> edit;
@@ -110,13 +130,14 @@ TEST_P(TuneScheduleFails, OnABadSchedule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuneScheduleFails,
     ::testing::Values(
-        // 8 rows = 0.96 s: scene 1 is still fading its first picture in (0.92 s) and has no margin.
+        // 8 rows = 0.92 s: scene 1 is still fading its first picture in (0.92 s) and has no margin.
         BadCase{"MarkTooSoonAfterAFadeIn", [](xm::Module& m) { move_mark(m, 2, 1, 8); },
-                "mark 2 at 1.92 s comes less than 0.5 s after the end of scene 1's fade-in"},
-        // 2 rows = 0.24 s: inside the 16-frame fade from white.
+                "mark 2 at 1.49 s comes less than 0.5 s after the end of scene 1's fade-in"},
+        // 2 rows = 0.23 s: inside the 16-frame fade from white.
         BadCase{"MarkDuringTheWhiteFlash", [](xm::Module& m) { move_mark(m, 3, 2, 2); }, "mark 3 at"},
-        // One bar after the sway ends, scene 5 is still reading its megabyte of pictures.
-        BadCase{"MarkWhileTheNextSceneLoads", [](xm::Module& m) { move_mark(m, 23, 22, 16); },
+        // Four rows after the sway ends, scene 5 is still reading its megabyte of pictures (or has only
+        // just read it).
+        BadCase{"MarkWhileTheNextSceneLoads", [](xm::Module& m) { move_mark(m, 23, 22, 4); },
                 "scene 5's loading"},
         // 4 rows after a banner's first frame the flash of 8 frames is over, but the margin is not.
         BadCase{"MarkTooSoonAfterABannerFlash",
@@ -126,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "mark 38 at"},
         BadCase{"AwaitedMarkMissing", [](xm::Module& m) { remove_mark(m, 54); }, "awaited mark 54 never comes"},
-        // A mark the scenes skip, two rows after an awaited one: 36 is current for only 0.24 s.
+        // A mark the scenes skip, two rows after an awaited one: 36 is current for only 0.23 s.
         BadCase{"AwaitedMarkNotHeldLongEnough", [](xm::Module& m) { move_mark(m, 37, 36, 2); },
-                "mark 36 at 125.16 s is current for only 0.24 s"},
+                "mark 36 at 109.85 s is current for only 0.23 s"},
         BadCase{"MarksOutOfSceneOrder",
                 [](xm::Module& m) {
                   const Place four = find_mark(m, 4), five = find_mark(m, 5);
@@ -136,26 +157,45 @@ INSTANTIATE_TEST_SUITE_P(
                   m.patterns[five.pattern].at(five.row, five.channel).param = 4;
                 },
                 "does not rise"},
-        // Twice the tempo: every phase between the marks is half as long; the fades are not.
-        BadCase{"TempoTooFast", [](xm::Module& m) { m.bpm = 250; }, "mark 9 at 17.34 s comes less than 0.5 s"},
-        // Half the tempo: every join is twice as long, and so is the black in all.
-        BadCase{"TempoTooSlow", [](xm::Module& m) { m.bpm = 62; }, "black for"},
-        // Six rows more between scene 1's fade-out and scene 2: black for 1.73 s.
-        BadCase{"BlackTooLongAtAJoin", [](xm::Module& m) { delay_after(m, 3, 4, 6); },
-                "the screen stays black for 1.73 s before mark 4"},
+        // Nearly twice the tempo: every phase between the marks is about half as long; the fades are not.
+        BadCase{"TempoTooFast", [](xm::Module& m) { scale_speed(m, 1, 2); }, "comes less than 0.5 s after"},
+        // Half the tempo: every join is twice as long.
+        BadCase{"TempoTooSlow", [](xm::Module& m) { scale_speed(m, 2, 1); }, "the screen stays black for"},
+        // Two rows more between scene 1's fade-out and scene 2: black for 0.80 s.
+        BadCase{"BlackTooLongAtAJoin", [](xm::Module& m) { delay_after(m, 3, 4, 2); },
+                "the screen stays black for 0.80 s before mark 4"},
         // Inside scene 2, between its two pictures.
-        BadCase{"BlackTooLongBetweenTwoPictures", [](xm::Module& m) { delay_after(m, 5, 4, 8); },
-                "the screen stays black for 1.49 s before mark 6"},
+        BadCase{"BlackTooLongBetweenTwoPictures", [](xm::Module& m) { delay_after(m, 5, 4, 2); },
+                "the screen stays black for 0.80 s before mark 6"},
         BadCase{"DarkRedTooLongBeforeTheTunnel", [](xm::Module& m) { delay_after(m, 7, 4, 2); },
-                "the screen stays dark red for 1.38 s before mark 9"},
-        // The flip-book's last picture held two rows more: a hitch, not a cut.
-        BadCase{"FrozenTooLongWithoutAFade", [](xm::Module& m) { delay_after(m, 32, 2, 2); },
-                "the screen stays frozen for 1.44 s before mark 33"},
-        BadCase{"FrozenTooLongBeforeTheLastScene", [](xm::Module& m) { delay_after(m, 53, 2, 3); },
-                "the screen stays frozen for 1.32 s before mark 54"},
-        // Scene 5's megabyte needs 2.68 s of black at the least; four rows more than that is too late.
-        BadCase{"LaterThanTheMarginsNeed", [](xm::Module& m) { delay_after(m, 22, 2, 4); },
-                "and the margins allow 2.68 s"}),
+                "the screen stays dark red for 0.82 s before mark 9"},
+        // The flip-book's last picture held a row more: a hitch, not a cut.
+        BadCase{"FrozenTooLongWithoutAFade", [](xm::Module& m) { delay_after(m, 32, 2, 1); },
+                "the screen stays frozen for 0.80 s before mark 33"},
+        BadCase{"FrozenTooLongBeforeTheLastScene", [](xm::Module& m) { delay_after(m, 53, 2, 2); },
+                "the screen stays frozen for 0.80 s before mark 54"},
+        // The title a row and a half longer than its 8 s.
+        BadCase{"TitleHeldTooLong", [](xm::Module& m) { delay_after(m, 1, 4, 12); },
+                "the still picture before mark 2 at 8.70 s stays 8.13 s"},
+        // The credits 30 rows longer: 7.4 s, where 6 s is the most.
+        BadCase{"StillPictureHeldTooLong",
+                [](xm::Module& m) {
+                  delay_after(m, 54, 4, 15);
+                  delay_after(m, 54, 8, 15);
+                },
+                "the still picture before mark 55"},
+        // Every channel struck on every row under scene 7's pictures: the busiest music under stills.
+        BadCase{"BusiestMusicUnderStills",
+                [](xm::Module& m) {
+                  for (std::size_t p = static_cast<std::size_t>(find_mark(m, 54).pattern); p < m.patterns.size(); ++p)
+                    for (int r = 0; r < m.patterns[p].rows; ++r)
+                      for (int c = 0; c < tune::kFxCh; ++c) {
+                        xm::Cell& cell = m.patterns[p].at(r, c);
+                        cell.note = xm::note("C-4");
+                        cell.instrument = tune::kHatClosed;
+                      }
+                },
+                "lie under no effect"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 // ---- the walk agrees with libxmp on when each mark is heard ----
@@ -213,9 +253,10 @@ TEST_P(TuneWalk, AgreesWithLibxmp) {
 }
 
 TEST(TuneWalk, AgreesWithLibxmpOnTheTune) {
+  // libxmp mixes at 44,100 Hz and rounds each tick to whole frames there.
   const std::vector<Heard> expected = libxmp_marks(tune_module());
   std::vector<Heard> walked;
-  for (const tune::MarkEvent& e : tune::walk(tune_module()).marks)
+  for (const tune::MarkEvent& e : tune::walk(tune_module(), 44100).marks)
     if (e.first_pass) walked.push_back({e.value, e.seconds});
   ASSERT_EQ(walked.size(), expected.size());
   for (std::size_t i = 0; i < walked.size(); ++i) {

@@ -23,7 +23,7 @@ std::string format(const char* fmt, Args... args) {
 
 }  // namespace
 
-Timeline walk(const xm::Module& m) {
+Timeline walk(const xm::Module& m, int rate) {
   Timeline out;
   if (m.orders.empty()) {
     out.problems.push_back("the order table is empty");
@@ -82,7 +82,8 @@ Timeline walk(const xm::Module& m) {
     }
     if (mark >= 0) out.marks.push_back(MarkEvent{t, mark, order, row, first_pass});
     // A row lasts speed ticks, (1 + delay) times over; a tick lasts 2.5 / BPM seconds.
-    t += static_cast<double>(speed * (1 + delay)) * 2.5 / bpm;
+    const double tick = rate > 0 ? static_cast<double>(rate * 5 / (2 * bpm)) / rate : 2.5 / bpm;
+    t += static_cast<double>(speed * (1 + delay)) * tick;
 
     if (jump >= 0 || break_row >= 0) {
       order = jump >= 0 ? jump : order + 1;
@@ -174,21 +175,18 @@ const char* screen_name(Screen screen) {
 }
 
 // The hold before a mark: from the end of what the phase shows to the next picture. On the show's own
-// machine the disk costs nothing, so that is what the viewer sees; the margins set how short it can be.
+// machine the disk costs nothing, so that is what the viewer sees; the margins set how short it can be,
+// and every join's margins fit in its limit (a join that cannot be short enough is found here too, as its
+// mark cannot come early enough).
 void hold(Schedule& s, const ShowWait& w, WaitReport& r, double phase_start) {
   r.screen = w.screen;
   r.hold_seconds = r.mark_seconds + w.first_seconds - (phase_start + w.visible_seconds);
-  const double shortest = w.phase_seconds + kMarkMargin + w.first_seconds - w.visible_seconds;
-  const double limit = w.screen == Screen::still ? kStillLimit : kHoldLimit;
-  r.hold_limit = shortest > limit ? shortest + kForcedSlack : limit;
+  r.hold_limit = w.screen == Screen::still ? kStillLimit : kHoldLimit;
   if (w.screen == Screen::black) s.black_seconds += r.hold_seconds;
-  if (r.hold_seconds > r.hold_limit + 1e-9) {
-    std::string why = shortest > limit ? format(", and the margins allow %.2f s", shortest)
-                                       : format(", more than %.1f s", limit);
+  if (r.hold_seconds > r.hold_limit + 1e-9)
     s.findings.push_back(format("the screen stays %s for %.2f s before mark %d at %.2f s (", screen_name(w.screen),
                                 r.hold_seconds, w.value, r.mark_seconds) +
-                         w.phase + ")" + why);
-  }
+                         w.phase + format("), more than %.1f s", r.hold_limit));
 }
 
 // The busiest stretch of the music: the window of kBusyWindow seconds, starting on a note, that strikes

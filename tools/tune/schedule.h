@@ -29,7 +29,9 @@ struct Timeline {
   std::vector<std::string> problems;  // flow the walk cannot model
 };
 
-Timeline walk(const xm::Module& module);
+// With a mixing rate, each tick lasts whole frames at that rate, as players round it (2.5 / BPM seconds,
+// rounded down); without one (0), exactly 2.5 / BPM seconds.
+Timeline walk(const xm::Module& module, int rate = 0);
 
 // What the screen shows while a scene waits for its mark, after the visible part of the phase before.
 enum class Screen {
@@ -68,9 +70,6 @@ constexpr double kDiskBytesPerSecond = 20e6;
 constexpr double kHoldLimit = 0.7;
 constexpr double kStillLimit = 0.7;
 constexpr double kBlackTotal = 12.0;
-// Where the margins themselves force a longer hold, the mark must come as soon as they allow: within this
-// much of the earliest.
-constexpr double kForcedSlack = 0.25;
 // A still picture is held at most this long (the title and the last picture a little longer): a longer
 // still, while the music plays on, reads as a stall.
 constexpr double kPictureLimit = 6.0;
