@@ -49,7 +49,7 @@ std::vector<Slot> layout() {
       {"square_texture_1", 2, 0, 256, 256, scene3_palette, 0, 153},
       {"square_texture_2", 2, 65536, 256, 256, scene3_palette, 0, 153},
       {"square_texture_3", 2, 131072, 256, 256, scene3_palette, 0, 153},
-      {"tunnel_texture", 2, 196608, 256, 256, scene3_palette, 0, 95},  // dark red to yellow
+      {"tunnel_texture", 2, 196608, 256, 256, scene3_palette, 0, 121},  // dark red to yellow, and the blues
       {"scene4_image", 3, 0, 320, 200, scene4_palette, 16, 254},      // the warm ramp
       {"scene6_picture", 5, 156000, 320, 200, scene6_palette, 128, 191},  // oranges and greys
       {"header_image", 5, 220000, 320, 60, fire_palette, 0, 255},

@@ -1,7 +1,10 @@
-// Scene 3: the tunnel's wall and the spinning emblem. The wall is read modulo 256 both ways, so it is
-// built only of things that repeat over 256 texels: a grid of 32-texel plates, and noise whose lattice
-// wraps. The emblem is a toothed disc whose three blades turn by 40 degrees from one frame to the next:
-// a third of their symmetry, so frames 1, 2, 3, 1 turn on without a jump.
+// Scene 3: the tunnel's wall and the spinning emblem. The wall is read modulo 256 both ways (across it, 256
+// columns go once round the tunnel; down it, the rows go into the depth), so it is built only of things
+// that repeat over 256 texels: noise whose lattice wraps, and waves with whole periods. The tunnel flies two
+// rows deeper every frame, which near the screen's edge is many pixels; so the wall is made of large shapes
+// and soft gradients, glowing amber panels and deep blue ones, that still overlap from one frame to the
+// next where fine plates would shimmer. The emblem is a toothed disc whose three blades turn by 40 degrees
+// from one frame to the next: a third of their symmetry, so frames 1, 2, 3, 1 turn on without a jump.
 #include "pictures.h"
 #include "quantize.h"
 #include "noise.h"
@@ -15,50 +18,22 @@ constexpr int kSize = 256;
 
 Picture tunnel_wall() {
   const std::uint8_t* pal = scenes::scene3_palette;
-  const Ramp wall(pal, 0, 95);
-  Mask height(kSize, kSize);
-  Mask glow(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const int px = x / 32, py = y / 32;
-      const double lx = (x % 32) + 0.5, ly = (y % 32) + 0.5;
-      // Distance from the plate's edge, for the bevel.
-      const double edge = std::min(std::min(lx, 32 - lx), std::min(ly, 32 - ly));
-      const double bevel = smoothstep(1.0, 5.0, edge);
-      // Four kinds of plate, picked by a hash of the plate's place: ribbed, flat, a round vent, sunken.
-      const int kind = static_cast<int>(lattice(px, py, 7) * 4.0);
-      double h = bevel * 0.7;
-      const double rx = lx - 16, ry = ly - 16, rr = std::sqrt(rx * rx + ry * ry);
-      if (kind == 0) h += 0.08 * detmath::cos(ly * kTwoPi / 8.0) * smoothstep(3.0, 7.0, edge);
-      if (kind == 2 && rr < 11) h -= 0.35 * (0.5 + 0.5 * detmath::cos(rr * kTwoPi / 4.0)) * smoothstep(11.0, 9.0, rr);
-      if (kind == 3) h -= 0.3 * smoothstep(5.0, 7.0, edge);
-      // Rivets in the four corners.
-      for (double cx : {6.0, 26.0})
-        for (double cy : {6.0, 26.0}) {
-          const double d2 = (lx - cx) * (lx - cx) + (ly - cy) * (ly - cy);
-          if (d2 < 6.0) h += 0.25 * std::sqrt(1.0 - d2 / 6.0);
-        }
-      // Wear: fine noise on the plates.
-      h += 0.08 * (fractal_noise(x / 16.0, y / 16.0, 4, 11, 16) - 0.5);
-      height.at(x, y) = h;
-      // The seams between plates glow.
-      glow.at(x, y) = 1.0 - smoothstep(0.0, 2.5, edge);
-    }
+  const Ramp amber(pal, 0, 95), deep(pal, 112, 121);
   Picture p{"tunnel_texture", kSize, kSize, std::vector<std::uint8_t>(kSize * kSize), pal};
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
-      // Lit from the upper left, with the height map read around the wrap.
-      const double dx = (height.wrapped(x + 1, y) - height.wrapped(x - 1, y)) * 6.0;
-      const double dy = (height.wrapped(x, y + 1) - height.wrapped(x, y - 1)) * 6.0;
-      const V3 n = normalize({-dx, -dy, 1.0});
-      const V3 l = normalize({-0.6, -0.7, 0.8});
-      const double diffuse = std::max(0.0, dot(n, l));
-      const double spec = ipow(std::max(0.0, dot(n, normalize(l + V3{0, 0, 1}))), 24);
-      const double rust = fractal_noise(x / 32.0, y / 32.0, 3, 23, 8);
-      double shade = 0.02 + 0.6 * diffuse * (0.45 + 0.7 * rust) + 0.4 * spec;
-      const double g = glow.at(x, y);
-      shade = std::max(shade, g * g);
-      p.pixels[static_cast<std::size_t>(y * kSize + x)] = wall.pick(shade, x, y);
+      // Blobs some 64 texels across (four lattice cells round the tunnel and four down it), with a
+      // little detail of half that size; amber where the noise is high, blue where it is low.
+      const double n = fractal_noise(x / 64.0, y / 64.0, 2, 31, 4);
+      const bool warm = n > 0.5;
+      // Within a panel the light rises toward its middle, and rings of light pass down the tunnel twice
+      // over its 256 rows.
+      const double inside = smoothstep(0.0, 0.22, std::abs(n - 0.5));
+      const double rings = 0.55 + 0.45 * detmath::cos(kTwoPi * y / 128.0);
+      const double sweep = 0.8 + 0.2 * detmath::cos(kTwoPi * (x / 256.0 * 2.0 + y / 256.0));
+      const double shade = clamp01((0.15 + 0.85 * inside) * rings * sweep);
+      // No dither: in flight its fine pattern would shimmer; the gradients are soft enough to show no bands.
+      p.pixels[static_cast<std::size_t>(y * kSize + x)] = warm ? amber.pick(shade, 0, 0) : deep.pick(shade, 0, 0);
     }
   return p;
 }
