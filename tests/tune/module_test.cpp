@@ -120,10 +120,11 @@ xm::Module dull() {
   return m;
 }
 
-// The tune with the last chord at volume `v` from its fifth row to the end of its bar.
+// The tune with the last chord (sixteen rows before the last mark) at volume `v` from its fifth row to the
+// end of the bar after.
 xm::Module last_chord_at(int v) {
   xm::Module m = tune_module();
-  for (int r = -8; r < 4; ++r)
+  for (int r = -12; r < 4; ++r)
     for (int c = tune::kBassCh; c < tune::kFxCh; ++c) cell_after_mark(m, 65, r, c).volume = tune::vol(v);
   return m;
 }
@@ -189,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                  return m;
                },
                "the mix is harsh"},
-        // The last chord (twelve rows before the last mark) switched off four rows after it is struck,
-        // where it should die away.
+        // The last chord switched off four rows after it is struck, where it should die away.
         BadMix{"LastChordSwitchedOff", [] { return last_chord_at(0); }, "the last sound is switched off"},
         // ... or dropped at once to a whisper, which then dies away.
         BadMix{"LastChordDroppedAtOnce", [] { return last_chord_at(1); },

@@ -310,15 +310,15 @@ TEST(WholeShow, JoinsAreShortBlackOrFrozenHolds) {
       if (run.opened[static_cast<std::size_t>(k)] >= r.first - 2 && run.opened[static_cast<std::size_t>(k)] <= r.last)
         opened = k;
     SCOPED_TRACE("a run from " + std::to_string(r.from) + " s, " + std::to_string(length) + " s long");
+    // Every join at most 0.7 s, so that none reads as loading or a hang.
     if (r.look == Look::black) {
       black += length;
-      // Scene 5's megabyte on a slow disk needs 2.68 s of black at the least; everywhere else a beat or two.
-      EXPECT_LE(length, opened == 5 ? 2.93 : 1.3);
+      EXPECT_LE(length, 0.7);
     } else if (r.look == Look::dark_red) {
-      EXPECT_LE(length, 1.3);
+      EXPECT_LE(length, 0.7);
     } else if (opened) {
       ++joins;
-      EXPECT_LE(length, 1.2) << "a frozen frame into scene " << opened;
+      EXPECT_LE(length, 0.7) << "a frozen frame into scene " << opened;
     }
   }
   EXPECT_LE(black, 12.0);

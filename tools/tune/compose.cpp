@@ -533,9 +533,9 @@ void last_chord(Score& s, int row, const Chord& c, int volume, int rows) {
     s.effect(kPadCh + v, row, fx('8'), v == 0 ? 0x30 : v == 1 ? 0x80 : 0xD0);
   }
   s.note(kBellCh, row, up(c.voicing[2], 12), kBell, volume);
-  // From two rows on, each row some 1.9 dB under the one before, until silence at `rows`.
+  // From two rows on, each row some 1.4 dB under the one before, until silence at `rows`.
   for (int r = 2; r <= rows; ++r) {
-    const double level = volume * det::exp(-(r - 2) * 0.22);
+    const double level = volume * det::exp(-(r - 2) * 0.16);
     const int v = r == rows ? 0 : static_cast<int>(level + 0.5);
     for (int ch = kBassCh; ch < kFxCh; ++ch)
       if (in_chord(ch)) s.at(row + r, ch).volume = vol(v);
@@ -561,16 +561,16 @@ void resolution(Score& s) {
   drums(s, 85, 3, Groove{"x.........x.....", "........x.......", "..x...x...x...x.", 48, 40, 18});
   s.melody(kLeadCh, at(85), Score::Voice{kLead, 34}, "F5:4 A5:4 C6:4 A5:4 G5v:8 E5:4 C5:4 D5:4 G5:4 B5v:8");
   bell_arp(s, 85, {"F", "C", "G"}, 18);
-  // Bars 88-90: "The End": the farewell over F and G, then the last chord, A major, on the downbeat of
-  // bar 90, dying away by the start of bar 91 while the last picture fades.
+  // Bars 88-90: "The End": the farewell over F and G, then the last chord, A major, on the last beat of
+  // bar 89, dying away over two seconds, the last of it while the last picture fades.
   const std::vector<std::string> last = {"F", "G"};
   pads(s, 88, last, 22);
   bass_long(s, 88, last, 36);
   bell_arp(s, 88, last, 18);
   s.melody(kLeadCh, at(88), Score::Voice{kLead, 34}, "A4v:6 C5:2 F5:4 E5:2 C5:2 D5v:6 B4:2 G4:4 A4:2 B4:2");
-  s.echo(kLeadCh, kEchoCh, at(88), at(90), 3, 40, 0xF0);
+  s.echo(kLeadCh, kEchoCh, at(88), at(89, 12), 3, 40, 0xF0);
   drums(s, 88, 2, Groove{"x...............", "", "..x...x...x...x.", 40, 0, 14});
-  last_chord(s, at(90), chord("A"), 40, 19);
+  last_chord(s, at(89, 12), chord("A"), 48, 24);
 }
 
 // The mixing desk: every volume on a channel scaled, so the parts can be written at their own levels
