@@ -126,6 +126,16 @@ xm::Module last_chord_at(int v) {
   xm::Module m = tune_module();
   for (int r = -12; r < 4; ++r)
     for (int c = tune::kBassCh; c < tune::kFxCh; ++c) cell_after_mark(m, 65, r, c).volume = tune::vol(v);
+  // Switched off, it stays off: the die-away's last volumes in the coda go too.
+  bool after = false;
+  for (xm::Pattern& p : m.patterns) {
+    if (after && v == 0)
+      for (int r = 0; r < p.rows; ++r)
+        for (int c = tune::kBassCh; c < tune::kFxCh; ++c)
+          if (p.at(r, c).volume) p.at(r, c).volume = tune::vol(0);
+    for (int r = 0; r < p.rows; ++r)
+      if (p.at(r, tune::kFxCh).effect == xm::kEffectSync && p.at(r, tune::kFxCh).param == 65) after = true;
+  }
   return m;
 }
 
