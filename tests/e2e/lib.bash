@@ -52,9 +52,30 @@ stop_xvfb() {
   rm -f "$scratch/display"
 }
 
-# Waits (up to 60 s) until a visible window titled Tonvex exists; prints its id.
+# Waits (up to 60 s) until a visible window titled Tonvex exists; prints its id. Searched afresh every 50 ms
+# rather than with xdotool's --sync: this xdotool ends on the X error of a window that goes while it looks
+# at it (any client's window, a window manager's frame), which would end the wait at once.
 wait_for_window() {
-  timeout 60 xdotool search --sync --onlyvisible --name '^Tonvex$' 2>/dev/null | head -n 1
+  local deadline=$((SECONDS + 60)) found
+  while ((SECONDS < deadline)); do
+    found=$(xdotool search --onlyvisible --name '^Tonvex$' 2>/dev/null | head -n 1)
+    [[ -n "$found" ]] && echo "$found" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Waits (up to 60 s) until no window titled Tonvex is left. The X server takes down a client's windows
+# when it notices the client has gone, which under load can be well after its process has ended: a search
+# for the next run's window would find the last one's.
+wait_for_no_window() {
+  [[ -n "${DISPLAY:-}" ]] || return 0
+  local deadline=$((SECONDS + 60)) tree
+  while ((SECONDS < deadline)); do
+    tree=$(xwininfo -root -tree 2>/dev/null) && ! grep -q '"Tonvex"' <<<"$tree" && return 0
+    sleep 0.05
+  done
+  return 1
 }
 
 # Waits for the show's process and sets show_status.
@@ -64,6 +85,7 @@ wait_show() {
   show_status=$?
   set -e
   show_pid=
+  wait_for_no_window || fail "the show's window outlived its process"
 }
 
 # The banner, byte for byte, to compare output files with.

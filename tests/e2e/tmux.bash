@@ -17,7 +17,10 @@ eventually() {
 tmux_start() {
   tmux -L "$tmux_socket" -f /dev/null new-session -d -s show -x 80 -y 25 "$1" \; set-option -t show remain-on-exit on
 }
-tmux_end() { tmux -L "$tmux_socket" kill-session -t show 2>/dev/null || true; }
+tmux_end() {
+  tmux -L "$tmux_socket" kill-session -t show 2>/dev/null || true
+  wait_for_no_window || fail "the show's window outlived its session"
+}
 pane() { tmux -L "$tmux_socket" capture-pane -p -t show; }
 pane_shows() { pane | grep -qF -- "$1"; }
 keys() { tmux -L "$tmux_socket" send-keys -t show "$@"; }

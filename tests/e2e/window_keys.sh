@@ -21,12 +21,16 @@ record_to_limit "$capture" --until 5s --png "$scratch/ref" --frames 0-350 --no-p
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 has_geometry() { [[ "$(geometry)" == "$1" ]]; }
 shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
-poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
-# A key to the show's window. Esc can end the show and close its window between the key's press and its
-# release, and xdotool fails on the release (BadWindow): that is the key having done its work, not a fault.
+poll() { for _ in $(seq 1 1200); do "$@" && return 0; sleep 0.05; done; return 1; }
+# A key to the show's window, as a keyboard gives it (XTEST, to the window with the focus). An event sent
+# to the window itself is not a keyboard's: once the window has the focus (as a window that covers the
+# pointer gets it), its input method may take such an event and never give it back. Esc can end the show
+# and close its window before its release: that is the key having done its work, not a fault.
 press() {
-  xdotool key --window "$window" "$1" 2>/dev/null || [[ "$1" == Escape ]] ||
-    fail "xdotool could not send $1 to the window"
+  timeout 60 xdotool windowfocus --sync "$window" 2>"$scratch/xdotool.err" || [[ "$1" == Escape ]] ||
+    fail "xdotool could not give the window the focus for $1: $(cat "$scratch/xdotool.err")"
+  xdotool key "$1" 2>"$scratch/xdotool.err" || [[ "$1" == Escape ]] ||
+    fail "xdotool could not send $1: $(cat "$scratch/xdotool.err")"
 }
 
 "$tonvex" --sound none >"$scratch/out" 2>"$scratch/err" </dev/null &
