@@ -56,7 +56,7 @@ void SteadyWallClock::sleep_until(Timebase::Wall wall) {
 // The frame is held back until its wall time, then handed to the window only if it shows something
 // new: a still picture wakes nobody.
 void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
-  if (catching_up_.load()) return;
+  if (catching_up_.load() || next_run_) return;
   pacer_.hold_latch(frame.time, *clock_);
   if (timing_log_) {
     const auto wall = clock_->now();
@@ -79,7 +79,9 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
 }
 
 void WindowMachineHost::mode_set(std::uint8_t mode) {
-  if (catching_up_.load()) return;
+  // Neither a run on its way to a seek nor one being ended for a jump shows its modes: the window stays
+  // as it is until the next run is watched.
+  if (catching_up_.load() || next_run_) return;
   shared_.mode.store(mode);
   shared_.wake();
 }

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The viewer's keys in the window under Xvfb: --scene starts the show at a scene's start, Space pauses it
+# (the window stands still, with its Paused mark, while a screenshot is the show's own frame, one of the
+# recorder's at or after that scene's start), an arrow jumps on 10 s and goes on, - and M set the sound,
+# and Esc still ends the show with its banner.
+# Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
+tonvex=$1 fixture_data=$2
+capture=$(dirname "$tonvex")/tonvex-capture
+source "$(dirname "$0")/lib.bash"
+
+"$fixture_data" "$scratch/data"
+cd "$scratch/data"
+start_xvfb
+export XDG_PICTURES_DIR="$scratch/pictures"
+
+# Where scene 5 opens in the recorder's run, and every frame from then on as the recorder pictures it.
+"$capture" --log "$scratch/ref.log" --no-progress >/dev/null 2>&1 || fail "the recorder did not run"
+scene5=$(grep -F '"file":"tonvex.005"' "$scratch/ref.log" | sed 's/.*"t":\([0-9]*\).*/\1/')
+# The first frame latched after it (the frame on screen when it opened) and the last of the show.
+frames=$(sed -n 's/^{"frame":\([0-9]*\),"t":\([0-9]*\),.*/\1 \2/p' "$scratch/ref.log")
+first=$(awk -v t="$scene5" '$2 > t { print $1; exit }' <<<"$frames")
+last=$(tail -n 1 <<<"$frames" | cut -d' ' -f1)
+[[ -n "$scene5" && -n "$first" ]] || fail "no scene 5 in the recorder's log"
+"$capture" --png "$scratch/ref" --frames "$first-$last" --no-progress >/dev/null 2>&1 || fail "the recorder's pictures"
+(cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
+
+poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+press() {
+  xdotool key --window "$window" "$1" 2>/dev/null || [[ "$1" == Escape ]] ||
+    fail "xdotool could not send $1 to the window"
+}
+# The window as it is on the screen now.
+grab() { import -silent -window "$window" "$scratch/$1.png"; }
+# Two grabs in a row the same: the picture stands still.
+still() { grab a && grab b && cmp -s "$scratch/a.png" "$scratch/b.png"; }
+shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
+said() { grep -qxF "$1" "$scratch/err"; }
+# The frame number of the latest screenshot among the recorder's pictures, or nothing.
+shot_frame() {
+  local small
+  small=$(sed -n 's/^tonvex: screenshot: \([^,]*\), .*/\1/p' "$scratch/err" | tail -n 1)
+  grep -m 1 -F "$(sha256sum "$small" | cut -d" " -f1)" "$scratch/ref.sums" | sed 's|.*frame-0*\([0-9]*\)\.png|\1|'
+}
+
+"$tonvex" --sound none --scene 5 >"$scratch/out" 2>"$scratch/err" </dev/null &
+show_pid=$!
+window=$(wait_for_window) || true
+[[ -n "$window" ]] || fail "the window did not appear: $(cat "$scratch/err")"
+
+press space
+poll still || fail "Space did not pause the show: the window kept changing"
+# The mark is on the screen: pure white and pure black in its box at the window's top right (3x scale).
+mark=$(convert "$scratch/a.png" -crop 120x45+825+10 -format '%[fx:minima] %[fx:maxima]' info:)
+[[ "$mark" == "0 1" ]] || fail "no Paused mark on the screen (the box's range is $mark)"
+press F12
+poll shots_said 1 || fail "F12 said nothing: $(cat "$scratch/err")"
+paused_at=$(shot_frame)
+[[ -n "$paused_at" ]] || fail "the paused screenshot is none of the recorder's frames from scene 5's start (frame $first) on"
+echo "ok: --scene 5 started at scene 5; paused on the recorder's frame $paused_at, with the mark on screen only"
+
+# An arrow while paused: 10 s on, and the show goes on from there.
+press Right
+moved() { grab c && ! cmp -s "$scratch/a.png" "$scratch/c.png"; }
+poll moved || fail "Right did not go on"
+press space
+poll still || fail "Space did not pause the show again"
+press F12
+poll shots_said 2 || fail "the second F12 said nothing"
+jumped_to=$(shot_frame)
+[[ -n "$jumped_to" ]] || fail "after the jump the screenshot is none of the recorder's frames"
+(( jumped_to >= paused_at + 700 )) || fail "Right jumped from frame $paused_at to $jumped_to, less than 10 s"
+echo "ok: Right jumped 10 s on, from frame $paused_at to the recorder's frame $jumped_to"
+
+press minus
+poll said "tonvex: volume 71%" || fail "- said: $(cat "$scratch/err")"
+press m
+poll said "tonvex: sound off" || fail "M said: $(cat "$scratch/err")"
+echo "ok: - and M set the sound"
+
+# Esc, paused or not, ends the show as before.
+press Escape
+wait_show
+[[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
+is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
+echo "ok: Esc while paused ends the show with its banner"
