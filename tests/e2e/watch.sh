@@ -25,9 +25,13 @@ last=$(tail -n 1 <<<"$frames" | cut -d' ' -f1)
 (cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
 
 poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+# A key as a keyboard's, to the window with the focus (a key sent to a window could be lost in its input
+# method). Esc can end the show and take its window before the key is released: that is not a fault.
 press() {
-  xdotool key --window "$window" "$1" 2>/dev/null || [[ "$1" == Escape ]] ||
-    fail "xdotool could not send $1 to the window"
+  timeout 60 xdotool windowfocus --sync "$window" 2>"$scratch/xdotool.err" || [[ "$1" == Escape ]] ||
+    fail "xdotool could not give the window the focus for $1: $(cat "$scratch/xdotool.err")"
+  xdotool key "$1" 2>"$scratch/xdotool.err" || [[ "$1" == Escape ]] ||
+    fail "xdotool could not send $1: $(cat "$scratch/xdotool.err")"
 }
 # The window as it is on the screen now.
 grab() { import -silent -window "$window" "$scratch/$1.png"; }
