@@ -67,12 +67,16 @@ wait_for_window() {
 
 # Waits (up to 60 s) until no window titled Tonvex is left. The X server takes down a client's windows
 # when it notices the client has gone, which under load can be well after its process has ended: a search
-# for the next run's window would find the last one's.
+# for the next run's window would find the last one's. No server, no window.
 wait_for_no_window() {
   [[ -n "${DISPLAY:-}" ]] || return 0
   local deadline=$((SECONDS + 60)) tree
   while ((SECONDS < deadline)); do
-    tree=$(xwininfo -root -tree 2>/dev/null) && ! grep -q '"Tonvex"' <<<"$tree" && return 0
+    if tree=$(xwininfo -root -tree 2>&1); then
+      grep -q '"Tonvex"' <<<"$tree" || return 0
+    elif grep -q 'unable to open display' <<<"$tree"; then
+      return 0
+    fi
     sleep 0.05
   done
   return 1
