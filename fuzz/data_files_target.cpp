@@ -122,7 +122,7 @@ int data_files(const std::uint8_t* data, std::size_t size) {
       loaders[i]();
     } catch (const show::LoadFailure& failure) {
       failed = true;
-      const std::string named = std::string("tonvex: ") + show::kDataFiles[i].name + ": cut short";
+      const std::string named = "tonvex: " + rig.runtime.shown_path(show::kDataFiles[i].name) + ": cut short";
       if (failure.message.rfind(named, 0) != 0) broken("a loader's failure names its file and what happened");
       show::release_remaining_images();
     }

@@ -51,6 +51,7 @@ HeadlessResult run_headless(const HeadlessOptions& options) {
   pc::Machine machine;
   pc::Runtime runtime;
   runtime.set_folder(options.folder);
+  runtime.set_program(options.program);
   runtime.out_sink = [&](const std::string& s) { result.out += s; };
   runtime.err_sink = [&](const std::string& s) { result.err += s; };
   runtime.event_sink = options.on_event;

@@ -20,6 +20,7 @@ struct ScheduledKey {
 
 struct HeadlessOptions {
   std::string folder = ".";
+  std::string program = "tonvex";  // the name its messages start with
   std::vector<ScheduledKey> keys;  // in any order
   pc::Nanos limit = 15 * 60 * pc::kSecond;
   std::function<void(const pc::DisplayedFrame&)> on_frame;

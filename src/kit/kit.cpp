@@ -24,6 +24,7 @@ struct KitState {
   std::int32_t sync_value = -1;
   std::string device_reason;
   std::string file_reason;  // what was wrong with the module's file, for the messages that name it
+  std::string module_path;  // the module's file with its folder, while a load fails
   std::uint64_t last_info_ops = ~std::uint64_t{0};
   pc::Nanos last_info_end = -1;
 };
@@ -131,7 +132,7 @@ void open_output(KitState& k) {
         k.device_reason = reason;
         error_exit(err_sound_device);
       }
-      pc::runtime().err("tonvex: no sound device (" + reason + "), playing silently\n");
+      pc::runtime().err(pc::runtime().program() + ": no sound device (" + reason + "), playing silently\n");
       k.settings.device = -1;
       k.settings.device_name.clear();
     }
@@ -218,13 +219,16 @@ int load_module(const char* file_name, int /*upload_samples*/, Module** module) 
   enter_kit();
   if (!k.initialised) return err_not_initialised;
   k.file_reason.clear();
+  k.module_path = pc::runtime().shown_path(file_name);
   // Every allocation of a load (the file's bytes, the mark table, the module) may fail: that is the
   // kit's out-of-memory error, never an exception out of the kit.
   try {
     std::vector<std::uint8_t> bytes;
     const int read = read_module_file(k, file_name, bytes);
     if (read != ok) return read;
-    return load_module_bytes(k, bytes, module);
+    const int loaded = load_module_bytes(k, bytes, module);
+    if (loaded == ok) k.module_path.clear();
+    return loaded;
   } catch (const std::bad_alloc&) {
     return err_no_memory;
   } catch (const std::length_error&) {
@@ -319,6 +323,10 @@ void error_exit(int code) {
   for (Module* m : k.modules) delete m;
   k.modules.clear();
   pc::runtime().err("MIDAS Error: " + message + "\n");
+  // The kit's words stay as they were; which file they are about, with its folder, follows.
+  const bool about_the_module = code == err_file_not_found || code == err_invalid_module || code == err_file_read;
+  if (about_the_module && !k.module_path.empty())
+    pc::runtime().err(pc::runtime().program() + ": the module: " + k.module_path + "\n");
   throw pc::ProgramExit{255};
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace pc {
@@ -36,6 +37,12 @@ std::string Runtime::path_in(const std::string& folder, const std::string& name)
   if (!name.empty() && name[0] == '/') return name;
   if (folder.empty() || folder == ".") return name;
   return folder + "/" + name;
+}
+
+std::string Runtime::shown_path(const std::string& name) const {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path_of(name), ec);
+  return ec ? path_of(name) : full.lexically_normal().string();
 }
 
 void* Runtime::allocate(std::size_t bytes) {

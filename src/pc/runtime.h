@@ -25,6 +25,12 @@ class Runtime {
   void set_folder(std::string folder) { folder_ = std::move(folder); }
   const std::string& folder() const { return folder_; }
   std::string path_of(const std::string& name) const { return path_in(folder_, name); }
+  // A file name as a message shows it: with its folder, from the root ("tonvex.005" in the current folder
+  // is "/home/me/show/tonvex.005").
+  std::string shown_path(const std::string& name) const;
+  // The name the program's own messages start with ("tonvex", "tonvex-capture").
+  void set_program(std::string program) { program_ = std::move(program); }
+  const std::string& program() const { return program_; }
   // A file name as opened in a folder: absolute names as they are, relative ones inside the folder.
   static std::string path_in(const std::string& folder, const std::string& name);
 
@@ -77,6 +83,7 @@ class Runtime {
 
  private:
   std::string folder_ = ".";
+  std::string program_ = "tonvex";
   std::size_t blocks_ = 0;
   std::size_t bytes_ = 0;
   std::size_t peak_bytes_ = 0;

@@ -53,7 +53,8 @@ void read_image(std::uint8_t* block, std::size_t width, std::size_t rows, pc::Fi
 void close_file(pc::File* f) {
   pc::runtime().close(f);
   if (reading.problem.empty()) return;
-  throw LoadFailure{std::string("tonvex: ") + reading.name + ": " + reading.problem + " (read " +
+  pc::Runtime& rt = pc::runtime();
+  throw LoadFailure{rt.program() + ": " + rt.shown_path(reading.name) + ": " + reading.problem + " (read " +
                     std::to_string(reading.read) + " of " + std::to_string(reading.asked) + " bytes)"};
 }
 

@@ -11,7 +11,7 @@ namespace show {
 // A scene file could not be read whole when its loader read it: thrown at the loader's close of the file,
 // before its scene runs; the blocks it allocated are still held (release_remaining_images frees them).
 struct LoadFailure {
-  std::string message;  // "tonvex: tonvex.003: cut short (read 1000 of 262144 bytes)"
+  std::string message;  // "tonvex: data/tonvex.003: cut short (read 1000 of 262144 bytes)"
 };
 
 void scene1_loader();

@@ -68,7 +68,7 @@ int run_program() {
       status = 1;
     } catch (const std::bad_alloc&) {
       shut_down_in_order();
-      pc::runtime().err("tonvex: not enough memory for a scene's images\n");
+      pc::runtime().err(pc::runtime().program() + ": not enough memory for a scene's images\n");
       status = 1;
     }
   } catch (const pc::ProgramExit& exit) {

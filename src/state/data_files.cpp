@@ -26,7 +26,7 @@ bool check_data_files() {
   pc::Runtime& rt = pc::runtime();
   const std::string problem = data_file_problem(rt.folder());
   if (problem.empty()) return true;
-  rt.err("tonvex: " + problem + "\n");
+  rt.err(rt.program() + ": " + problem + "\n");
   return false;
 }
 

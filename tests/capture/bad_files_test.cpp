@@ -66,8 +66,11 @@ Expected scene_file_expected(const std::string& folder, const std::string& name,
   return {};
 }
 
-Expected module_expected(Spoil spoil) {
-  auto kit = [](const std::string& what) { return Expected{255, "MIDAS Error: " + what + "\n"}; };
+// The kit's words, then the recorder's line naming the module with its folder.
+Expected module_expected(const std::string& folder, Spoil spoil) {
+  auto kit = [&](const std::string& what) {
+    return Expected{255, "MIDAS Error: " + what + "\ntonvex-capture: the module: " + folder + "/tonvex.xm\n"};
+  };
   switch (spoil) {
     case Spoil::missing: return kit("File does not exist");
     case Spoil::empty: return kit("Invalid module file");
@@ -174,7 +177,7 @@ TEST_P(BadDataFile, IsRefusedWithItsStatusAndLine) {
   if (as_nobody && run.status == 126)
     GTEST_SKIP() << "cannot run the program as the user nobody here (no privilege to drop to it, or its "
                     "folders are closed to nobody): the unreadable case needs a user that cannot read the file";
-  const Expected expected = module ? module_expected(spoil) : scene_file_expected(folder, name, bytes, spoil);
+  const Expected expected = module ? module_expected(folder, spoil) : scene_file_expected(folder, name, bytes, spoil);
   EXPECT_EQ(run.status, expected.status);
   if (module) {
     EXPECT_EQ(run.err, expected.err);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sound kit failures at start-up, run as the real program: the kit's message on standard error, status
-# 255, nothing on standard output.
+# Sound kit failures at start-up, run as the real program: the kit's message on standard error (for the
+# module's faults, then the module's file with its folder), status 255, nothing on standard output.
 # Arguments: the tonvex binary, the fixture-data tool.
 tonvex=$1 fixture_data=$2
 source "$(dirname "$0")/lib.bash"
@@ -20,7 +20,7 @@ expect_kit_error() {
   [[ ! -s "$scratch/out" ]] || fail "$what: printed $(cat "$scratch/out")"
   if [[ -n "$message" ]]; then
     [[ "$(cat "$scratch/err")" == "$message" ]] || fail "$what: error stream was: $(cat "$scratch/err")"
-    [[ $(wc -l <"$scratch/err") -eq 1 ]] || fail "$what: more than one line"
+    [[ $(wc -l <"$scratch/err") -eq $(wc -l <<<"$message") ]] || fail "$what: more lines than the message's"
   else
     grep -q '^MIDAS Error: ' "$scratch/err" || fail "$what: error stream was: $(cat "$scratch/err")"
   fi
@@ -28,14 +28,17 @@ expect_kit_error() {
 }
 
 rm tonvex.xm
-expect_kit_error "missing module" "MIDAS Error: File does not exist"
+expect_kit_error "missing module" "MIDAS Error: File does not exist
+tonvex: the module: $scratch/data/tonvex.xm"
 
 { printf 'Extended module: '; tail -c +18 "$scratch/good.xm"; } >tonvex.xm
-expect_kit_error "no XM id" "MIDAS Error: Invalid module file"
+expect_kit_error "no XM id" "MIDAS Error: Invalid module file
+tonvex: the module: $scratch/data/tonvex.xm"
 
 cp "$scratch/good.xm" tonvex.xm
 printf '\x03\x01' | dd of=tonvex.xm bs=1 seek=58 conv=notrunc status=none
-expect_kit_error "version 0x0103" "MIDAS Error: Invalid module file"
+expect_kit_error "version 0x0103" "MIDAS Error: Invalid module file
+tonvex: the module: $scratch/data/tonvex.xm"
 
 head -c 400 "$scratch/good.xm" >tonvex.xm
 expect_kit_error "truncated module" ""

@@ -121,18 +121,23 @@ TEST(MainSequence, MissingOrShortSceneFilesStopTheProgramBeforeAnythingStarts) {
   }
 }
 
+// The kit's words, then the file with its folder, in the running program's name (the recorder's own too).
 TEST(MainSequence, AMissingModuleIsAKitErrorInTextMode) {
-  FixtureShow show;
-  std::remove(show.dir.file("tonvex.xm").c_str());
-  host::HeadlessOptions options;
-  options.folder = show.dir.path();
-  std::vector<std::uint8_t> modes;
-  options.on_mode = [&](std::uint8_t m) { modes.push_back(m); };
-  const host::HeadlessResult r = host::run_headless(options);
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "MIDAS Error: File does not exist\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(modes.empty());
+  for (const char* program : {"tonvex", "tonvex-capture"}) {
+    FixtureShow show;
+    std::remove(show.dir.file("tonvex.xm").c_str());
+    host::HeadlessOptions options;
+    options.folder = show.dir.path();
+    options.program = program;
+    std::vector<std::uint8_t> modes;
+    options.on_mode = [&](std::uint8_t m) { modes.push_back(m); };
+    const host::HeadlessResult r = host::run_headless(options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "MIDAS Error: File does not exist\n" + std::string(program) + ": the module: " +
+                         show.dir.file("tonvex.xm") + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(modes.empty());
+  }
 }
 
 // An output that notes, when the music is stopped, where vector 9 points.

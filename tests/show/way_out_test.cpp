@@ -152,7 +152,7 @@ TEST(LoaderFailure, AFileCutShortAfterTheCheckEndsTheProgramInOrderNamingIt) {
   });
   const host::HeadlessResult& r = run.result;
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "tonvex: tonvex.003: cut short (read 199936 of 262144 bytes)\n");
+  EXPECT_EQ(r.err, "tonvex: " + show.dir.file("tonvex.003") + ": cut short (read 199936 of 262144 bytes)\n");
   EXPECT_EQ(r.out, "") << "no banner after a failure";
   EXPECT_EQ(r.blocks_outstanding, 0u);
   EXPECT_EQ(scene_files_opened(r), (std::vector<std::string>{"tonvex.001", "tonvex.002", "tonvex.003"}));
@@ -169,7 +169,7 @@ TEST(LoaderFailure, AFileGoneAfterTheCheckIsNamedWithTheSystemsReason) {
     if (e == "open tonvex.002") std::filesystem::remove(show.dir.file("tonvex.002"));
   });
   EXPECT_EQ(run.result.status, 1);
-  EXPECT_EQ(run.result.err, "tonvex: tonvex.002: No such file or directory (read 0 of 128000 bytes)\n");
+  EXPECT_EQ(run.result.err, "tonvex: " + show.dir.file("tonvex.002") + ": No such file or directory (read 0 of 128000 bytes)\n");
   EXPECT_EQ(run.result.blocks_outstanding, 0u);
 }
 

@@ -100,6 +100,7 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
 
   HeadlessOptions run;
   run.folder = options.data_folder;
+  run.program = kCaptureHelp.program;
   run.limit = options.until;
   if (options.esc_at) {
     run.keys.push_back({*options.esc_at, 0x01});
