@@ -4,6 +4,7 @@
 
 #include <xmp.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,7 @@ TEST(TuneSchedule, TheShowCanFollowTheTune) {
     }
   EXPECT_EQ(holds, 11);
   EXPECT_LE(s.black_seconds, tune::kBlackTotal);
+  EXPECT_LE(std::abs(s.flipbook_drift_seconds), tune::kFlipBookDriftFrames / 70.086);
   // From the start to the end of the last scene: a piece of two and a half to four minutes, and the song
   // goes on a little after it.
   EXPECT_GT(s.show_end_seconds, 150.0);
@@ -184,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
                   delay_after(m, 54, 8, 15);
                 },
                 "the still picture before mark 55"},
+        // The flip-book's rows at the tune's own tempo (six ticks at 131 BPM, 114.5 ms): 0.35 ms a row too
+        // long, some 80 ms over the flip-book.
+        BadCase{"FlipBookRowsLongerThanItsImages",
+                [](xm::Module& m) {
+                  const Place at = find_mark(m, 23);
+                  for (int c = 0; c < m.channels; ++c) {
+                    xm::Cell& cell = m.patterns[at.pattern].at(at.row, c);
+                    if (cell.effect == xm::effect_letter('F')) cell.param = cell.param < 0x20 ? 6 : 131;
+                  }
+                },
+                "under the flip-book the rows and the images drift 8"},
         // Every channel struck on every row under scene 7's pictures: the busiest music under stills.
         BadCase{"BusiestMusicUnderStills",
                 [](xm::Module& m) {

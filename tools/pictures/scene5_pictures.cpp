@@ -67,8 +67,8 @@ struct Ball {
 };
 
 constexpr int kBalls = 9;
-constexpr double kRadius = 0.6, kBounce = 0.9;
-constexpr double kRingX = 1.65, kRingZ = 1.45, kRingCentreZ = 0.9;
+constexpr double kRadius = 0.62, kBounce = 0.8;
+constexpr double kRingX = 1.55, kRingZ = 1.4, kRingCentreZ = 0.9;
 
 // The balls at a ring phase: ball i has gone (phase + i) / 9 of a lap from the front of the ring. A ball
 // touches the floor at the front of the ring and is highest at the back; it turns once a lap.

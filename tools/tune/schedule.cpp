@@ -1,5 +1,6 @@
 #include "tune/schedule.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -83,7 +84,9 @@ Timeline walk(const xm::Module& m, int rate) {
     if (mark >= 0) out.marks.push_back(MarkEvent{t, mark, order, row, first_pass});
     // A row lasts speed ticks, (1 + delay) times over; a tick lasts 2.5 / BPM seconds.
     const double tick = rate > 0 ? static_cast<double>(rate * 5 / (2 * bpm)) / rate : 2.5 / bpm;
-    t += static_cast<double>(speed * (1 + delay)) * tick;
+    const double length = static_cast<double>(speed * (1 + delay)) * tick;
+    if (first_pass) out.rows.push_back({t, length});
+    t += length;
 
     if (jump >= 0 || break_row >= 0) {
       order = jump >= 0 ? jump : order + 1;
@@ -285,6 +288,17 @@ Schedule check_schedule(const xm::Module& module) {
   const auto last = when.find(65);
   if (last != when.end()) s.show_end_seconds = last->second + 64 * frame;
   busiest(s, timeline, when);
+  const auto flip_from = when.find(23), flip_to = when.find(32);
+  if (flip_from != when.end() && flip_to != when.end()) {
+    const double image = kFlipBookImageFrames * frame;
+    for (const Timeline::Row& row : timeline.rows)
+      if (row.seconds >= flip_from->second && row.seconds < flip_to->second) s.flipbook_drift_seconds += row.length - image;
+    if (std::abs(s.flipbook_drift_seconds) > kFlipBookDriftFrames * frame)
+      s.findings.push_back(format("under the flip-book the rows and the images drift %.0f ms apart (%.1f frames), more "
+                                  "than %.0f frames: the image changes leave the beat",
+                                  s.flipbook_drift_seconds * 1000, s.flipbook_drift_seconds / frame,
+                                  kFlipBookDriftFrames));
+  }
   return s;
 }
 

@@ -26,6 +26,10 @@ struct Timeline {
   double first_pass_seconds = 0;  // until the song first returns to a row it has played
   std::vector<double> order_seconds;  // when each order position is first entered, -1 if never
   std::vector<double> note_seconds;   // when each note of the first pass is struck, in order
+  struct Row {
+    double seconds, length;
+  };
+  std::vector<Row> rows;  // every row of the first pass: when it starts and how long it lasts
   std::vector<std::string> problems;  // flow the walk cannot model
 };
 
@@ -77,6 +81,11 @@ constexpr double kEndPictureLimit = 8.0;
 // The busiest stretch of the music (the most notes struck in this long) belongs under an effect (the
 // tunnel, the sway or the fire), not under a still.
 constexpr double kBusyWindow = 20.0;
+// Under the flip-book (marks 23 to 32) the rows last as long as its images (8 displayed frames), so that
+// each image change falls on a row: over the whole flip-book rows and images drift apart by at most this
+// many displayed frames.
+constexpr int kFlipBookImageFrames = 8;
+constexpr double kFlipBookDriftFrames = 2.0;
 
 struct WaitReport {
   int value;
@@ -97,6 +106,7 @@ struct Schedule {
   // The busiest stretch of kBusyWindow seconds: where it starts and how many notes it strikes.
   double busiest_seconds = -1;
   int busiest_notes = 0;
+  double flipbook_drift_seconds = 0;  // the rows' time under the flip-book less its images' time
   std::vector<std::string> findings;  // empty when the show can follow the tune
   bool ok() const { return findings.empty(); }
 };

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
                 sound.silence_seconds, sound.ring_step_db, sound.ring_tail_db);
     std::printf("busiest %.0f s: %d notes from %.2f s\n", tune::kBusyWindow, schedule.busiest_notes,
                 schedule.busiest_seconds);
+    std::printf("under the flip-book rows and images drift %.1f ms apart\n", schedule.flipbook_drift_seconds * 1000);
     for (const tune::SoundReport::Break& b : sound.breaks)
       std::printf("  frozen picture %.2f to %.2f s (mark %d): %.1f dB quieter than the two seconds before\n", b.from,
                   b.to, b.value, b.drop_db);
