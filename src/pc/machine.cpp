@@ -102,9 +102,16 @@ void Machine::latch_frame(std::int64_t period) {
   if (!host_) return;
   latch_.number = period - 1;
   latch_.time = now_;
-  latch_.mode = mode_;
-  latch_.vram = vram_;
-  latch_.dac = dac_;
+  // Unwritten since the last latch, a part repeats; written, it is compared, and copied only if it changed.
+  latch_.vram_repeats = latched_ && (!vram_written_ || latch_.vram == vram_);
+  if (!latch_.vram_repeats) latch_.vram = vram_;
+  latch_.colours_repeat = latched_ && (!colours_written_ || (latch_.mode == mode_ && latch_.dac == dac_));
+  if (!latch_.colours_repeat) {
+    latch_.mode = mode_;
+    latch_.dac = dac_;
+  }
+  latched_ = true;
+  vram_written_ = colours_written_ = false;
   host_->frame_latched(latch_);
 }
 
@@ -218,6 +225,7 @@ void Machine::outb(std::uint16_t p, std::uint8_t value) {
     case port::dac_data:
       // Only the low six bits of each value count; after each blue the index moves on (and wraps at 256).
       dac_[dac_index_] = value & 0x3F;
+      colours_written_ = true;
       dac_index_ = static_cast<std::uint16_t>((dac_index_ + 1) % kPaletteBytes);
       break;
     default:
@@ -232,6 +240,7 @@ void Machine::vram_write(std::size_t offset, const std::uint8_t* src, std::size_
   n = std::min(n, kFrameBytes - offset);
   charge(static_cast<Nanos>(n) * cost::vram_byte);
   std::memcpy(vram_.data() + offset, src, n);
+  vram_written_ = true;  // after the charge: a frame latched during it was latched before this store
 }
 
 void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
@@ -241,6 +250,7 @@ void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   n = std::min(n, kFrameBytes - offset);
   charge(static_cast<Nanos>(n) * cost::vram_byte);
   std::memset(vram_.data() + offset, value, n);
+  vram_written_ = true;
 }
 
 // Whole-frame writes go a row at a time, so a retrace that starts during the copy latches the rows that
@@ -265,6 +275,7 @@ void Machine::bios_set_mode(std::uint8_t mode) {
   vram_.fill(0);
   dac_ = default_palette();
   dac_index_ = 0;
+  vram_written_ = colours_written_ = true;
   if (host_) host_->mode_set(mode);
 }
 

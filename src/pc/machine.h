@@ -42,6 +42,14 @@ struct DisplayedFrame {
   std::uint8_t mode = kModeText;
   std::array<std::uint8_t, kFrameBytes> vram{};
   std::array<std::uint8_t, kPaletteBytes> dac{};  // 6-bit values
+  // The machine's marks: what of the frame is as in the frame it latched before this one (both false on
+  // the first frame it latches). It saw every write, so it compares the two only when video memory, or
+  // the DAC or the mode, was written since; a host or sink that sees every frame reads these instead of
+  // keeping a copy of the last one.
+  bool vram_repeats = false;    // the video memory
+  bool colours_repeat = false;  // the DAC and the mode
+  // The whole picture is the last frame's.
+  bool repeats() const { return vram_repeats && colours_repeat; }
 };
 
 // A protected-mode interrupt vector: selector and offset. In our machine the offset names a handler that
@@ -169,7 +177,11 @@ class Machine {
   std::array<std::uint8_t, kPaletteBytes> dac_{};
   std::uint8_t mode_ = kModeText;
   std::uint16_t dac_index_ = 0;  // entry * 3 + component
+  // The last frame latched (the next one's marks are against it), and what was written since.
   DisplayedFrame latch_;
+  bool latched_ = false;
+  bool vram_written_ = false;
+  bool colours_written_ = false;
 
   // The last read of input status 1 and whether nothing has happened since: a spin on the bit.
   bool status_spin_ = false;

@@ -5,23 +5,11 @@
 
 #include "gfx/display.h"
 #include "pc/pc.h"
+#include "support/machine_rig.h"
 
 namespace {
 
-class Recorder : public pc::MachineHost {
- public:
-  void frame_latched(const pc::DisplayedFrame& f) override { frames.push_back(f); }
-  std::vector<pc::DisplayedFrame> frames;
-};
-
-struct Rig {
-  pc::Machine machine;
-  pc::Runtime runtime;
-  Recorder host;
-  pc::Session session{machine, runtime};
-  Rig() { machine.set_host(&host); }
-  ~Rig() { machine.set_host(nullptr); }
-};
+using Rig = testing_support::MachineRig;
 
 bool retrace_at(pc::Machine& m, pc::Nanos t) {
   m.advance_to(t - pc::cost::port_access);  // the read itself costs one port access

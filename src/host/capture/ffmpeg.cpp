@@ -222,12 +222,11 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
 }
 
 void FfmpegPipe::video(const pc::DisplayedFrame& frame) {
-  if (have_last_ && same_picture(frame, last_frame_)) {
+  if (have_last_ && frame.repeats()) {
     ++repeats_;  // sent once the next frame shows whether the show ended on it
   } else {
     send_repeats(false);
     frame_to_yuv444(frame, kBandBytes, last_);
-    last_frame_ = frame;
     have_last_ = true;
     send_last(true);
   }

@@ -97,7 +97,6 @@ class FfmpegPipe {
   // The last new frame (its planes, each with room for the band), and how many repeats of it have come
   // since and wait to be sent.
   std::vector<std::uint8_t> last_;
-  pc::DisplayedFrame last_frame_;
   bool have_last_ = false;
   std::size_t repeats_ = 0;
   bool mark_ = false;  // the band of the last kept frame: all 0 or all 255

@@ -86,10 +86,7 @@ std::string event_json(const std::string& text, pc::Nanos t) {
 bool CaptureLog::open(const std::string& path, std::string& error) { return writer_.open(path, error); }
 
 std::string CaptureLog::dac_hash(const pc::DisplayedFrame& frame) {
-  if (!have_last_ || frame.dac != last_dac_) {
-    last_dac_ = frame.dac;
-    last_dac_hash_ = hash_hex(fnv1a64(frame.dac.data(), frame.dac.size()));
-  }
+  if (!have_last_ || !frame.colours_repeat) last_dac_hash_ = hash_hex(fnv1a64(frame.dac.data(), frame.dac.size()));
   return last_dac_hash_;
 }
 
@@ -99,8 +96,9 @@ void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
                 static_cast<long long>(frame.number), static_cast<long long>(frame.time),
                 mode_name(frame.mode).c_str(), static_cast<int>(sync));
   const std::string tail = "\",\"dac\":\"" + dac_hash(frame) + "\"}\n";
-  // About half of the show's frames repeat the one before: their line takes its hash again.
-  const bool repeat = writer_.same_as_last(frame.vram.data());
+  // About half of the show's frames repeat the one before (the machine marks them): their line takes its
+  // hash again.
+  const bool repeat = have_last_ && frame.vram_repeats;
   have_last_ = true;
   writer_.frame_line(head, repeat ? nullptr : frame.vram.data(), tail);
 }

@@ -49,7 +49,6 @@ class CaptureLog {
 
   LogWriter writer_;
   bool have_last_ = false;
-  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
   std::string last_dac_hash_;
 };
 

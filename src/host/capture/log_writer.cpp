@@ -42,11 +42,6 @@ void LogWriter::line(std::string text) {
   if (f_) push({std::move(text), {}, Item::text, -1});
 }
 
-bool LogWriter::same_as_last(const std::uint8_t* vram) const {
-  // The writer only reads a slot until it frees it, and only this thread fills one.
-  return last_slot_ >= 0 && std::memcmp(slots_[static_cast<std::size_t>(last_slot_)].data(), vram, pc::kFrameBytes) == 0;
-}
-
 void LogWriter::frame_line(std::string head, const std::uint8_t* vram, std::string tail) {
   if (!f_) return;
   if (!vram) return push({std::move(head), std::move(tail), Item::repeated, -1});
@@ -58,7 +53,6 @@ void LogWriter::frame_line(std::string head, const std::uint8_t* vram, std::stri
     free_.pop_back();
   }
   std::memcpy(slots_[static_cast<std::size_t>(slot)].data(), vram, pc::kFrameBytes);
-  last_slot_ = slot;
   push({std::move(head), std::move(tail), Item::hashed, slot});
 }
 

@@ -34,8 +34,6 @@ class LogWriter {
   // A frame's line: head, the 16 hex digits of the hash of vram, tail. vram is copied; null: the video
   // memory is that of the last frame handed over, whose hash is written again.
   void frame_line(std::string head, const std::uint8_t* vram, std::string tail);
-  // Whether vram is the video memory of the last frame handed over with its own (false before the first).
-  bool same_as_last(const std::uint8_t* vram) const;
   // Writes what is still held and closes the file; false (with error) if anything could not be written.
   bool close(std::string& error);
   // The first write that failed, as "FILE: reason", or empty: the recorder looks after each frame.
@@ -64,7 +62,6 @@ class LogWriter {
   std::FILE* f_ = nullptr;
   std::string path_;
   std::unique_ptr<Frame[]> slots_;
-  int last_slot_ = -1;  // the show's thread's: the last frame handed over with its memory
   std::atomic<int> write_errno_{0};  // the writer's: why a write failed first
   std::string last_hash_;  // the writer's: of the last hashed frame written
   std::vector<Item> batch_;  // the writer's: the lines being written

@@ -107,15 +107,10 @@ void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::ve
   for (std::size_t k = 1; k <= 3; ++k) std::fill_n(out + k * plane - extra, extra, 0);
 }
 
-bool same_picture(const pc::DisplayedFrame& a, const pc::DisplayedFrame& b) {
-  return a.mode == b.mode && a.dac == b.dac && a.vram == b.vram;
-}
-
 void Y4mWriter::write(const pc::DisplayedFrame& frame) {
   if (!f_) return;
   int slot = -1;
-  // The writer only reads a slot until it frees it, and only this thread fills one.
-  if (last_slot_ < 0 || !same_picture(frame, slots_[static_cast<std::size_t>(last_slot_)])) {
+  if (last_slot_ < 0 || !frame.repeats()) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       freed_.wait(lock, [&] { return !free_.empty(); });

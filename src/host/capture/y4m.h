@@ -41,8 +41,8 @@ class Y4mWriter {
 
   std::FILE* f_ = nullptr;
   std::string path_;
-  // About half of the show's frames repeat the one before: those are written again as they stand. The
-  // show's thread compares with the last new frame's copy, which the writer only reads.
+  // About half of the show's frames repeat the one before (the machine marks them): those are written
+  // again as they stand.
   std::unique_ptr<pc::DisplayedFrame[]> slots_;
   int last_slot_ = -1;
   std::vector<std::uint8_t> planes_;  // the writer's: the last new frame's planes
@@ -65,8 +65,5 @@ Yuv rgb_to_yuv(int r, int g, int b);
 // The frame as three 320 x 200 planes, Y, U and V, in BT.601 studio range (black in text mode), each
 // followed by extra bytes (zero) for the caller to fill.
 void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::vector<std::uint8_t>& planes);
-
-// Whether two frames show the same picture: the same mode, colours and pixels (the time and number aside).
-bool same_picture(const pc::DisplayedFrame& a, const pc::DisplayedFrame& b);
 
 }  // namespace host

@@ -40,11 +40,15 @@ std::chrono::steady_clock::time_point wall_now() {
       std::chrono::nanoseconds(static_cast<std::int64_t>(page_now_ms() * 1e6)));
 }
 
-// The canvas: each latched frame in RGBA, drawn only when it differs from the one drawn last.
+// The canvas: a latched frame in RGBA, drawn only when the picture changed since it was drawn last.
 class Canvas {
  public:
+  // Every latched frame, drawn or not: its mark says whether the picture changed.
+  void latched(const pc::DisplayedFrame& frame) {
+    if (!frame.repeats()) changed_ = true;
+  }
   void draw(const pc::DisplayedFrame& frame) {
-    if (drawn_ && frame.vram == last_vram_ && frame.dac == last_dac_) return;
+    if (!changed_) return;
     const RgbPalette p = rgb_palette(frame.dac.data());
     for (std::size_t i = 0; i < pc::kFrameBytes; ++i) {
       const auto& c = p[frame.vram[i]];
@@ -54,16 +58,12 @@ class Canvas {
       rgba_[4 * i + 3] = 255;
     }
     tonvex_page_frame(rgba_.data());
-    last_vram_ = frame.vram;
-    last_dac_ = frame.dac;
-    drawn_ = true;
+    changed_ = false;
     ++g_frames_drawn;
   }
 
  private:
-  bool drawn_ = false;
-  std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
-  std::array<std::uint8_t, pc::kPaletteBytes> last_dac_{};
+  bool changed_ = true;
   std::array<std::uint8_t, pc::kFrameBytes * 4> rgba_{};
 };
 
@@ -72,6 +72,7 @@ class WebMachineHost : public pc::MachineHost {
   explicit WebMachineHost(Canvas& canvas) : canvas_(canvas) {}
 
   void frame_latched(const pc::DisplayedFrame& frame) override {
+    canvas_.latched(frame);
     if (frame.mode == pc::kMode13h) canvas_.draw(frame);
   }
   void mode_set(std::uint8_t mode) override {
@@ -177,6 +178,7 @@ int run_emulated(TextScreen& text, Canvas& canvas) {
   run.on_event = [&](const std::string& what) { log.event(what, pc::machine().now()); };
   run.on_frame = [&](const pc::DisplayedFrame& frame) {
     log.frame(frame, kit::last_sync_value());
+    canvas.latched(frame);
     if (page_now_ms() - g_resumed_ms > kLongestTurnMs) {
       if (frame.mode == pc::kMode13h) canvas.draw(frame);
       page_yield(0);

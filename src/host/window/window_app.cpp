@@ -97,7 +97,6 @@ struct Listening {
 struct WindowState {
   std::uint64_t shown_seq = 0;
   bool visible = false;
-  bool presented = false;
   bool repaint = false;  // a window event asks for the picture again
   bool paused_shown = false;  // the pause mark is on screen
   pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette), without the pause mark
@@ -132,10 +131,7 @@ void handle_event(const SDL_Event& e, Shared& shared, Screen& screen, WindowStat
         shared.close_requests.fetch_add(1);
         shared.watch_changed.notify_all();
       }
-      if (screen.window_changed(e.window)) {
-        state.presented = false;
-        state.repaint = true;
-      }
+      if (screen.window_changed(e.window)) state.repaint = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -174,25 +170,20 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
   if (want_visible != state.visible) {
     screen.show(want_visible);
     state.visible = want_visible;
-    state.presented = false;
   }
   shared.frame_event_pending.store(false);
   if (!state.visible) return;
   const bool paused = shared.paused.load();
-  pc::DisplayedFrame frame;
   {
+    // Each frame handed over differs from the one before it (the show's thread hands over no repeat).
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.frame_seq == state.shown_seq && !state.repaint && paused == state.paused_shown) return;
     state.repaint = false;
-    frame = shared.frame;
+    state.last = shared.frame;
     state.shown_seq = shared.frame_seq;
   }
-  if (state.presented && paused == state.paused_shown && frame.vram == state.last.vram && frame.dac == state.last.dac)
-    return;
-  screen.present(paused ? with_pause_mark(frame) : frame);
-  state.last = frame;
+  screen.present(paused ? with_pause_mark(state.last) : state.last);
   state.paused_shown = paused;
-  state.presented = true;
 }
 
 // The kit's configuration on this terminal, with the command line's answers to the setup menu. The sound

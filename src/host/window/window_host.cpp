@@ -67,9 +67,8 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count()),
         static_cast<long long>(lateness), frame.mode);
   }
-  // Only this thread writes shared_.frame, so it reads it without the lock: the last frame handed over.
-  const pc::DisplayedFrame& last = shared_.frame;
-  if (shared_.frame_seq != 0 && frame.mode == last.mode && frame.vram == last.vram && frame.dac == last.dac) return;
+  // Every frame comes here, so the last one handed over is the one the machine's mark compares with.
+  if (shared_.frame_seq != 0 && frame.repeats()) return;
   {
     std::lock_guard<std::mutex> lock(shared_.mutex);
     shared_.frame = frame;

@@ -1,0 +1,69 @@
+// The VGA as the machine models it: the marks on each latched frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/machine_rig.h"
+
+namespace {
+
+using testing_support::MachineRig;
+using pc::vga_timing::frame_start;
+
+struct Marks {
+  bool vram, colours;
+};
+
+// One row per write between two latches: the marks of the next two frames, against the frame before.
+TEST(FrameMarks, SayWhatChangedSinceTheFrameBefore) {
+  struct Case {
+    const char* what;
+    std::function<void(pc::Machine&)> write;
+    Marks next, after;
+  };
+  const Marks repeat{true, true};
+  const Case cases[] = {
+      {"nothing written", [](pc::Machine&) {}, repeat, repeat},
+      {"a row written as it was", [](pc::Machine& m) { m.vram_set(0, 0, pc::kScreenWidth); }, repeat, repeat},
+      {"a pixel changed", [](pc::Machine& m) { m.vram_set(100, 7, 1); }, {false, true}, repeat},
+      {"a whole frame filled", [](pc::Machine& m) { m.vram_fill(3); }, {false, true}, repeat},
+      {"a DAC entry written as it was",
+       [](pc::Machine& m) {
+         m.outb(pc::port::dac_write_index, 9);
+         for (int c = 0; c < 3; ++c) m.outb(pc::port::dac_data, 0);
+       },
+       repeat, repeat},
+      {"a DAC entry changed",
+       [](pc::Machine& m) {
+         m.outb(pc::port::dac_write_index, 9);
+         m.outb(pc::port::dac_data, 5);
+       },
+       {true, false}, repeat},
+      {"only the DAC index set", [](pc::Machine& m) { m.outb(pc::port::dac_write_index, 9); }, repeat, repeat},
+      // Video memory was all zero, as the mode set leaves it; the mode and the palette are new.
+      {"mode 13h set", [](pc::Machine& m) { m.bios_set_mode(pc::kMode13h); }, {true, false}, repeat},
+      // The row's cost runs over the next frame's start: that frame was latched before the row was stored,
+      // and the one after shows it.
+      {"a row stored after the latch its cost ran over",
+       [](pc::Machine& m) {
+         m.advance_to(frame_start(2) - 10);
+         m.vram_set(0, 9, pc::kScreenWidth);
+       },
+       repeat, {false, true}},
+  };
+  for (const Case& c : cases) {
+    MachineRig rig;
+    rig.machine.advance_to(frame_start(1));
+    c.write(rig.machine);
+    rig.machine.advance_to(frame_start(3));
+    const auto& f = rig.host.frames;
+    ASSERT_EQ(f.size(), 3u) << c.what;
+    EXPECT_FALSE(f[0].vram_repeats || f[0].colours_repeat) << c.what << ": the first frame repeats none";
+    EXPECT_EQ(f[1].vram_repeats, c.next.vram) << c.what;
+    EXPECT_EQ(f[1].colours_repeat, c.next.colours) << c.what;
+    EXPECT_EQ(f[2].vram_repeats, c.after.vram) << c.what;
+    EXPECT_EQ(f[2].colours_repeat, c.after.colours) << c.what;
+  }
+}
+
+}  // namespace
