@@ -56,7 +56,10 @@ void SteadyWallClock::sleep_until(Timebase::Wall wall) {
 // The frame is held back until its wall time, then handed to the window only if it shows something
 // new: a still picture wakes nobody.
 void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
-  if (catching_up_.load() || next_run_) return;
+  if (catching_up_.load() || next_run_) {
+    skipped_ = true;
+    return;
+  }
   pacer_.hold_latch(frame.time, *clock_);
   if (timing_log_) {
     const auto wall = clock_->now();
@@ -67,8 +70,9 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
         static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count()),
         static_cast<long long>(lateness), frame.mode);
   }
-  // Every frame comes here, so the last one handed over is the one the machine's mark compares with.
-  if (shared_.frame_seq != 0 && frame.repeats()) return;
+  // Unless frames were skipped since, the last one handed over is the one the machine's mark compares with.
+  if (shared_.frame_seq != 0 && !skipped_ && frame.repeats()) return;
+  skipped_ = false;
   {
     std::lock_guard<std::mutex> lock(shared_.mutex);
     shared_.frame = frame;

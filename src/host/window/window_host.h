@@ -97,6 +97,7 @@ class WindowMachineHost : public pc::MachineHost {
   WallClock* clock_;
   Seek seek_;
   std::atomic<bool> catching_up_{false};
+  bool skipped_ = false;  // frames latched while catching up were not handed over
   int scene_ = 0;
   std::optional<Seek> next_run_;
   WayOut way_out_;
