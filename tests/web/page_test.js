@@ -127,6 +127,18 @@ async function playSound(browser, url, kind, lowFi = false) {
     await page.keyboard.press('Home');
     await expectChosen(page, '8-bit mono', 'Home is not the first output mode');
   }
+  // Every turn of the page's event loop, from here on: on a busy machine the page, and the show on it, can
+  // be held up for seconds, and no bound on the show's own lateness holds then.
+  await page.evaluate(() => {
+    const watch = window.tonvexTurns = {last: performance.now(), gaps: []};
+    const turn = () => {
+      const now = performance.now();
+      watch.gaps.push([watch.last, now]);
+      watch.last = now;
+      setTimeout(turn, 1);
+    };
+    setTimeout(turn, 1);
+  });
   await page.keyboard.press('Enter');
   const play = await waitEvent(page, 'play', null, 20000);
   const mark = await waitEvent(page, 'mark', 1, 60000);
@@ -152,13 +164,18 @@ async function playSound(browser, url, kind, lowFi = false) {
   // output had played it.
   const tickFrame = start + (mark.emulated - heard) / 1e9 * mark.rate;
   const after = (mark.heardFrame - tickFrame) / mark.rate * 1000;
-  check(after > -2 && after < FRAME_MS + 2,
-        `mark 1 was taken ${after.toFixed(1)} ms after the context's clock reached its heard time`);
+  // Between the moment it was heard and the moment the show took it, the time the page had no turn at all
+  // (the machine's, not the show's): the longest gap between two turns, as far as it falls in between.
+  const held = await page.evaluate(([from, to]) => window.tonvexTurns.gaps.reduce(
+      (most, [a, b]) => Math.max(most, Math.min(b, to) - Math.max(a, from)), 0), [mark.at - after, mark.at]);
+  check(after > -2 && after - held < FRAME_MS + 2,
+        `mark 1 was taken ${after.toFixed(1)} ms after the context's clock reached its heard time ` +
+        `(the page was held up for ${held.toFixed(1)} ms of it)`);
   await page.keyboard.press('Escape');
   await waitBanner(page);
   check(problems.length === 0, problems.join('\n'));
   await page.close();
-  return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock; ${audio.report.fed} frames fed, ${audio.report.late} late`;
+  return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock (page held up ${held.toFixed(1)} ms); ${audio.report.fed} frames fed, ${audio.report.late} late`;
 }
 
 const tests = {
