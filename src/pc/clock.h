@@ -38,12 +38,13 @@ constexpr double frames_per_second = 25'175'000.0 / (800.0 * 449.0);  // 70.086.
 constexpr Nanos frame_start(std::int64_t k) { return k * frame_num / frame_den; }
 // End of the retrace of frame period k.
 constexpr Nanos retrace_end(std::int64_t k) { return (k * frame_num + retrace_num) / frame_den; }
-// The frame period that contains time t.
+// The frame period that contains time t (t >= 0). k = floor(t * den / num) never starts after t, since
+// k * num <= t * den; but frame_start rounds down, so frame k + 1 may start within t's own nanosecond
+// (t < (k + 1) * num / den < t + 1), and then t is in it. Frame k + 2 starts at least num / den - 1 ns
+// after t: one step at most.
 constexpr std::int64_t frame_at(Nanos t) {
-  std::int64_t k = t * frame_den / frame_num;
-  while (frame_start(k + 1) <= t) ++k;
-  while (frame_start(k) > t) --k;
-  return k;
+  const std::int64_t k = t * frame_den / frame_num;
+  return frame_start(k + 1) <= t ? k + 1 : k;
 }
 }  // namespace vga_timing
 

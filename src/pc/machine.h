@@ -26,6 +26,25 @@ constexpr std::size_t kPaletteBytes = 768;
 constexpr std::uint8_t kModeText = 0x03;
 constexpr std::uint8_t kMode13h = 0x13;
 
+// What the machine models of each device, and what it leaves out. A program that relies on something left
+// out reads what an unmodelled port reads: 0xFF, as an open ISA bus does; writes there are ignored.
+//
+// VGA, mode 13h and text mode 3 (video BIOS interrupt 10h function 00h):
+//   - 64,000 bytes of video memory at 0xA0000, written through the bus functions (each charges its cost
+//     first, then stores); a mode set clears them and loads the default palette. No planes, no other modes,
+//     no CRTC, sequencer, graphics or attribute controller ports; text mode has no text memory.
+//   - DAC: write index 0x3C8 (the entry, 0-255) and data 0x3C9 (red, green, blue, then the next entry).
+//     Values keep their low 6 bits; the index wraps from entry 255 to entry 0. There is no read index
+//     (0x3C7): a read of 0x3C9 gives 0xFF. No pixel mask (0x3C6).
+//   - Input status 1 (0x3DA): only bit 3, vertical retrace, for the first 2 lines of each 70.086 Hz frame
+//     (clock.h); bit 0 (display disabled) is never set, the other bits read 0. No attribute flip-flop.
+// Keyboard controller (8042): 0x60 reads the scan code of the last key event; each event raises IRQ 1.
+//   No status port (0x64), no commands, no LEDs, no typematic repeat: the host sends what the keys do.
+// Interrupt controller (8259A master): only IRQ 1, held in service until a non-specific end of interrupt
+//   (OCW2, 0x20 written to 0x20); no mask register (0x21), no priorities, no other lines, no slave.
+// Protected-mode vectors (DPMI 0204h and 0205h): a table of 256 selector:offset pairs; only vector 9 is
+//   ever raised, and only a handler registered with the machine can run.
+//
 // Ports the show uses.
 namespace port {
 constexpr std::uint16_t pic_command = 0x20;   // 8259A master: write 0x20 = non-specific end of interrupt

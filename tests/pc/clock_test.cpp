@@ -36,6 +36,20 @@ TEST(Clock, RetraceIsTheFirst63MicrosecondsOfEach70HzFrame) {
   }
 }
 
+TEST(Clock, EveryFrameOfAFifteenMinuteShowStartsInItselfAndEndsInTheOneBefore) {
+  using namespace pc::vga_timing;
+  const std::int64_t last = frame_at(15 * 60 * pc::kSecond) + 1;
+  ASSERT_GT(last, 63'000);
+  EXPECT_EQ(frame_at(0), 0);
+  std::int64_t wrong = 0;
+  for (std::int64_t k = 1; k <= last; ++k) {
+    if (frame_at(frame_start(k)) != k || frame_at(frame_start(k) - 1) != k - 1) {
+      if (++wrong <= 5) ADD_FAILURE() << "frame " << k << " starts at " << frame_start(k);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Clock, AWaitPlusAFullDacLoadTakesOneFramePerPass) {
   // A fade step's 769 port writes cost 0.77 ms, so the 63.6 us retrace is over by the next wait: each
   // pass waits for the next frame, as fades did on the period machine.

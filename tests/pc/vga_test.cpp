@@ -1,7 +1,9 @@
-// The VGA as the machine models it: the marks on each latched frame.
+// The VGA as the machine models it: the marks on each latched frame, the DAC.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "support/machine_rig.h"
 
@@ -67,3 +69,50 @@ TEST(FrameMarks, SayWhatChangedSinceTheFrameBefore) {
 }
 
 }  // namespace
+
+// One row per rule of the DAC: where a run of writes to 0x3C9 lands, from the index written to 0x3C8.
+TEST(Dac, KeepsSixBitsAndMovesItsIndexOnThroughAllEntries) {
+  struct Entry {
+    int index;
+    std::uint8_t r, g, b;
+  };
+  struct Case {
+    const char* what;
+    int start;
+    std::vector<std::uint8_t> values;
+    std::vector<Entry> expect;
+  };
+  const Case cases[] = {
+      {"a value keeps its low six bits", 1, {0xFF, 0x40, 0x7F}, {{1, 0x3F, 0x00, 0x3F}}},
+      {"after each blue the next entry", 10, {1, 2, 3, 4, 5, 6}, {{10, 1, 2, 3}, {11, 4, 5, 6}, {12, 0, 0, 0}}},
+      {"after entry 255, entry 0", 255, {7, 8, 9, 10, 11, 12}, {{255, 7, 8, 9}, {0, 10, 11, 12}, {1, 0, 0, 0}}},
+      {"all 256 entries and one more: the first written twice",
+       0,
+       [] {
+         std::vector<std::uint8_t> v(257 * 3, 1);
+         v[0] = 2;
+         v[256 * 3] = 3;
+         return v;
+       }(),
+       {{0, 3, 1, 1}, {255, 1, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    MachineRig rig;
+    rig.machine.outb(pc::port::dac_write_index, static_cast<std::uint8_t>(c.start));
+    for (std::uint8_t v : c.values) rig.machine.outb(pc::port::dac_data, v);
+    for (const Entry& e : c.expect) {
+      const std::uint8_t* d = rig.machine.dac() + e.index * 3;
+      EXPECT_EQ(d[0], e.r) << c.what << ", entry " << e.index << " red";
+      EXPECT_EQ(d[1], e.g) << c.what << ", entry " << e.index << " green";
+      EXPECT_EQ(d[2], e.b) << c.what << ", entry " << e.index << " blue";
+    }
+  }
+}
+
+TEST(Dac, HasNoReadIndex) {
+  MachineRig rig;
+  rig.machine.outb(pc::port::dac_write_index, 0);
+  rig.machine.outb(pc::port::dac_data, 5);
+  EXPECT_EQ(rig.machine.inb(pc::port::dac_data), 0xFF);
+  EXPECT_EQ(rig.machine.inb(0x3C7), 0xFF);
+}
