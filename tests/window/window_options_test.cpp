@@ -211,7 +211,7 @@ TEST(WindowMenuAnswers, WithoutATerminalTheDefaultIsTriedAsSoundDefaultIs) {
 TEST(WindowSoundList, NamesWhatSoundTakes) {
   EXPECT_EQ(host::sound_choices({}), "none\n");
   EXPECT_EQ(host::sound_choices({"System audio output device"}), "default\nnone\n");
-  EXPECT_EQ(host::sound_choices({"Built-in", "USB Audio", "HDMI"}), "default\nUSB Audio\nHDMI\nnone\n");
+  EXPECT_EQ(host::sound_choices({"Built-in", "USB Audio", "HDMI"}), "default\nBuilt-in\nUSB Audio\nHDMI\nnone\n");
 }
 
 }  // namespace

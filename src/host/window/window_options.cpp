@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/config_file.h"
+#include "host/sound/sdl_audio_output.h"
 
 namespace host {
 
@@ -150,7 +151,8 @@ bool answer_menu_from_options(const WindowOptions& options, kit::Config& config,
 std::string sound_choices(const std::vector<std::string>& devices) {
   std::string text;
   if (!devices.empty()) text += "default\n";
-  for (std::size_t i = 1; i < devices.size(); ++i) text += devices[i] + "\n";
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    if (i > 0 || devices[i] != kSystemDefaultDevice) text += devices[i] + "\n";
   return text + "none\n";
 }
 

@@ -43,7 +43,7 @@ extern const CommandHelp kWindowHelp;
 bool answer_menu_from_options(const WindowOptions& options, kit::Config& config, std::string& error);
 
 // The --sound values the devices allow, one a line: "default" (when there is a device), each device by
-// name but the system's default (listed first), "none".
+// its real name (the system's default, listed first, too, where the sound system tells its name), "none".
 std::string sound_choices(const std::vector<std::string>& devices);
 
 }  // namespace host
