@@ -22,6 +22,8 @@ inline constexpr const char* kModuleFile = "tonvex.xm";
 // its place cannot block), of exactly its layout's size: "tonvex.003: too short: 1000 of 262144 bytes",
 // "tonvex.001: Permission denied", "tonvex.002: a directory, not a regular file".
 std::string data_file_problem(const std::string& folder);
+// The same for one scene file, by its name: empty also for a name that is not a scene file's.
+std::string data_file_problem(const std::string& folder, const std::string& name);
 
 // Checks every scene file before anything starts. On the first that is wrong, writes
 // "tonvex: <file>: <problem>" on the run-time library's error stream and returns false. The module is

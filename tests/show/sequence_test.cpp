@@ -96,6 +96,21 @@ TEST(MainSequence, EscDuringASceneSkipsEveryLaterScene) {
   }
 }
 
+// A scene file checked on its own, by name, as a host that fetches the later ones while the show plays
+// checks each when it has come: the same words, for that file alone.
+TEST(MainSequence, OneSceneFileIsCheckedByItsName) {
+  FixtureShow show;
+  std::filesystem::resize_file(show.dir.file("tonvex.003"), 1000);
+  std::remove(show.dir.file("tonvex.005").c_str());
+  const std::pair<const char*, std::string> cases[] = {
+      {"tonvex.003", "tonvex.003: too short: 1000 of 262144 bytes"},
+      {"tonvex.005", "tonvex.005: No such file or directory"},
+      {"tonvex.004", ""},
+      {"tonvex.xm", ""},  // the module is the kit's to check
+  };
+  for (const auto& [name, problem] : cases) EXPECT_EQ(show::data_file_problem(show.dir.path(), name), problem) << name;
+}
+
 TEST(MainSequence, MissingOrShortSceneFilesStopTheProgramBeforeAnythingStarts) {
   struct Case {
     const char* file;

@@ -485,14 +485,36 @@ const tests = {
     return `first picture ${(first / 1000).toFixed(1)} s after opening`;
   },
 
-  // A data file that cannot be loaded is named in the page with its HTTP status, and the show does not start.
+  // A data file that cannot be loaded is named in the page with its HTTP status (the later scenes' files
+  // come while the show plays: the show would stop when it reaches it).
   async missing(browser, url, missingUrl) {
     const {page} = await open(browser, missingUrl);
-    await waitFor(page, () => window.tonvex.state === 'failed', null, 20000);
-    const message = await page.evaluate(() => document.getElementById('message').textContent);
-    check(message.includes('tonvex.005') && message.includes('404'), 'the message does not name the file and status: ' + message);
+    await waitFor(page, () => window.tonvex.errors.some((e) => e.includes('tonvex.005')), null, 20000);
+    const errors = await page.evaluate(() => window.tonvex.errors);
+    check(errors.some((e) => e.includes('tonvex.005') && e.includes('404')), 'no message names the file and status: ' + errors.join(' / '));
     await page.close();
-    return message;
+    return errors.join(' / ');
+  },
+
+  // A scene file of the wrong size is refused in the data check's words: the first scene's before the
+  // show starts, a later one (loaded while the show plays) when the show comes to it, 16 s in.
+  async short(browser, url, missingUrl, shortUrl) {
+    const said = [];
+    for (const [n, timeout] of [['001', 20000], ['002', 60000]]) {
+      const {page} = await open(browser, shortUrl(n) + '?sound=none');
+      await waitText(page, 'Tap or press any key to play');
+      await page.keyboard.press('Space');
+      await waitFor(page, () => window.tonvex.state === 'finished', null, timeout);
+      const status = await page.evaluate(() => window.tonvex.status);
+      const errors = (await page.evaluate(() => window.tonvex.errors)).join(' / ');
+      check(errors.includes(`tonvex: tonvex.${n}: too short: 1000 of 128000 bytes`) && status !== 0,
+            `tonvex.${n} of 1000 bytes: status ${status}, said ${errors}`);
+      const pictures = (await events(page, 'mode')).some((e) => e.value === 0x13);
+      check(pictures === (n === '002'), `tonvex.${n} was refused ${pictures ? 'after' : 'before'} the show's first picture`);
+      said.push(errors);
+      await page.close();
+    }
+    return said.join(' // ');
   },
 };
 
@@ -505,7 +527,7 @@ const tests = {
     const browser = await launch();
     const t0 = Date.now();
     try {
-      const note = await test(browser, server.url, server.missingUrl);
+      const note = await test(browser, server.url, server.missingUrl, server.shortUrl);
       console.log(`ok   web_${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
       ++passed;
     } catch (err) {

@@ -3,7 +3,8 @@
 // machine's loopback address in a temporary prefix of its own, and stopped with close(). It serves the
 // folder as a static site would: application/wasm for the program, and the precompressed copies beside
 // the files (.gz, and .br where nginx has its brotli module) to a browser that takes them. Under
-// /missing/ the same folder answers 404 for tonvex.005, as if it were not there.
+// /missing/ the same folder answers 404 for tonvex.005, as if it were not there; under /short-001/ and
+// /short-002/ that scene file is 1000 bytes long (the second coming slowly, 200 bytes a second).
 const {spawn} = require('child_process');
 const fs = require('fs');
 const net = require('net');
@@ -69,6 +70,10 @@ ${temp}
     add_header Cache-Control no-cache;
     location = /missing/tonvex.005 { return 404; }
     location /missing/ { alias ${folder}/; }
+    location = /short-001/tonvex.001 { alias ${prefix}/short; }
+    location /short-001/ { alias ${folder}/; }
+    location = /short-002/tonvex.002 { alias ${prefix}/short; limit_rate 200; }  # comes after the show starts
+    location /short-002/ { alias ${folder}/; }
   }
 }
 `;
@@ -77,6 +82,7 @@ ${temp}
 // Serves folder. Resolves to {url, missingUrl, close, brotli}.
 async function serve(folder) {
   const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'tonvex-nginx-'));
+  fs.writeFileSync(path.join(prefix, 'short'), Buffer.alloc(1000));
   for (let tries = 0; ; ++tries) {
     const port = await freePort();
     fs.writeFileSync(path.join(prefix, 'nginx.conf'), config(path.resolve(folder), prefix, port));
@@ -93,7 +99,7 @@ async function serve(folder) {
     }
     const url = 'http://127.0.0.1:' + port + '/';
     return {
-      url, missingUrl: url + 'missing/', brotli: fs.existsSync(BROTLI),
+      url, missingUrl: url + 'missing/', shortUrl: (n) => url + 'short-' + n + '/', brotli: fs.existsSync(BROTLI),
       close: () => new Promise((resolve) => {
         child.once('exit', () => { fs.rmSync(prefix, {recursive: true, force: true}); resolve(); });
         child.kill('SIGTERM');

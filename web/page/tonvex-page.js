@@ -6,6 +6,7 @@
 // key starts the show. Test switch: ?clock=emulated runs the show on its emulated clock alone and keeps the
 // recorder's log (window.tonvex.log).
 (function () {
+  const FIRST = ['tonvex.xm', 'tonvex.001'];  // what the show opens before its first picture
   const DATA_FILES = ['tonvex.xm', 'tonvex.001', 'tonvex.002', 'tonvex.003', 'tonvex.004', 'tonvex.005',
                       'tonvex.006', 'tonvex.007'];
   const options = window.TonvexOptions.parse(location.search, location.hash);
@@ -422,23 +423,36 @@
     drawText(chars, attrs);
   }
 
-  // What was loaded, kept for "Play again".
+  // What was loaded, kept for "Play again": the program, and each data file's bytes as they come (a
+  // later file is null until it has come, false if it could not be loaded).
   let loaded = null;
   let notes = [];
+  let program = null;  // the run's program, whose data folder a later file goes into when it comes
+  // A file the show is about to open has come (or will not come).
+  page.fileReady = (name) => !loaded || loaded.files[DATA_FILES.indexOf(name)] !== null;
   async function run() {
+    if (loaded.files.includes(false)) return;  // said already
     tonvex.state = 'starting';
     tonvex.status = tonvex.log = null;
     tonvex.events = [];
     keys.length = taps.length = 0;
     ++tonvex.runs;
     try {
-      const program = await createTonvex({
+      program = null;
+      const made = await createTonvex({
         page, wasmBinary: loaded.wasm,
         print: (t) => console.log(t),
         printErr: (t) => console.warn(t),
       });
-      program.FS.mkdir('/data');
-      DATA_FILES.forEach((name, i) => program.FS.writeFile('/data/' + name, loaded.files[i]));
+      made.FS.mkdir('/data');
+      // A file still coming has one of its size in its place, so that the check before the show passes;
+      // the show waits for it before it opens it.
+      DATA_FILES.forEach((name, i) => {
+        const bytes = loaded.files[i];
+        if (bytes) made.FS.writeFile('/data/' + name, bytes);
+        else if (bytes === null) made.FS.writeFile('/data/' + name, new Uint8Array(sizes.get(name)));
+      });
+      program = made;
       tonvex.state = 'running';
       say(notes.join(' '), notes.length > 0);
       program.callMain([]);
@@ -511,16 +525,41 @@
       tonvex.state = 'waiting';
       showLine('Tap or press any key to play');
     }
+    // What the show needs to begin comes first: the program, the module and the first scene's picture;
+    // the later scenes' files while it plays (all at once where their sizes are not known, and for the
+    // run on the emulated clock, which does not wait).
+    const later = sizes.size && !page.emulatedClock ? DATA_FILES.filter((n) => !FIRST.includes(n)) : [];
+    const now = DATA_FILES.filter((n) => !later.includes(n));
+    let script;
     try {
-      const [wasm, script, ...files] = await Promise.all([load('tonvex.wasm'), loadScript('tonvex.js'), ...DATA_FILES.map(load)]);
-      loaded = {wasm, files};
-      keep(['tonvex.wasm', 'tonvex.js', ...DATA_FILES], [wasm, script, ...files]);
+      const [wasm, js, ...files] = await Promise.all([load('tonvex.wasm'), loadScript('tonvex.js'), ...now.map(load)]);
+      script = js;
+      loaded = {wasm, files: DATA_FILES.map((n) => (now.includes(n) ? files[now.indexOf(n)] : null))};
     } catch (err) {
+      $('loading').hidden = true;
       fail(err.message);
       return;
-    } finally {
-      $('loading').hidden = true;
     }
+    $('loading').hidden = true;
+    Promise.all(later.map(async (name) => {
+      const i = DATA_FILES.indexOf(name);
+      try {
+        loaded.files[i] = await load(name);
+        if (program) program.FS.writeFile('/data/' + name, loaded.files[i]);
+      } catch (err) {
+        // Said at once; a show under way stops at the file, on its own words for a missing one.
+        loaded.files[i] = false;
+        if (!program) {
+          fail(err.message);
+          return;
+        }
+        try { program.FS.unlink('/data/' + name); } catch (e) { /* not there */ }
+        tonvex.errors.push(err.message);
+        say(err.message, true);
+      }
+    })).then(() => {
+      if (loaded.files.every((f) => f)) keep(['tonvex.wasm', 'tonvex.js', ...DATA_FILES], [loaded.wasm, script, ...loaded.files]);
+    });
     if (!answered || tonvex.startedBy) run();
   }
   start();

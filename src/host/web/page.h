@@ -10,6 +10,9 @@ extern "C" {
 // The next PC scan code (set 1, make and break codes, 0xE0 before an extended key) the page has queued
 // from the keyboard, or -1.
 int tonvex_page_key();
+// Whether a data file the page fetches while the show runs is settled: 1 when its bytes are in the
+// program's data folder, or its fetch failed (it is then not there), 0 while it is still coming.
+int tonvex_page_file_ready(const char* name);
 // The next cell of the text screen tapped or clicked (row * 80 + column), or -1.
 int tonvex_page_tap();
 // The setup menu's answers the page's address gives: 0 when it gives none (the menu is asked); otherwise 1,

@@ -4,6 +4,9 @@ mergeInto(LibraryManager.library, {
   tonvex_page_key: function () {
     return Module.page.key();
   },
+  tonvex_page_file_ready: function (name) {
+    return Module.page.fileReady(UTF8ToString(name)) ? 1 : 0;
+  },
   tonvex_page_tap: function () {
     return Module.page.tap();
   },

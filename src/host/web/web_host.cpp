@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
+#include "state/data_files.h"
 #include "state/show.h"
 
 namespace host {
@@ -118,6 +120,18 @@ void answer_menu_from_page(kit::Config& config) {
   }
 }
 
+// The page fetches the later scenes' files while the show plays, with files of their sizes in their place
+// meanwhile, so that the check before the show finds them. A file the show is about to open is waited for
+// (the page has its turns); one that came wrong is refused in the check's words and taken away, so that
+// the show's own open fails on it.
+void wait_for_file(pc::Runtime& runtime, const std::string& name) {
+  while (!tonvex_page_file_ready(name.c_str())) page_yield(10);
+  const std::string problem = show::data_file_problem(kDataFolder, name);
+  if (problem.empty()) return;
+  runtime.err("tonvex: " + problem + "\n");
+  std::remove(pc::Runtime::path_in(kDataFolder, name).c_str());
+}
+
 int run_real_time(TextScreen& text, Canvas& canvas) {
   pc::Machine machine;
   pc::Runtime runtime;
@@ -134,6 +148,7 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
     tonvex_page_error(s.c_str());
   };
   runtime.event_sink = [&](const std::string& what) {
+    if (what.rfind("open ", 0) == 0) wait_for_file(runtime, what.substr(5));
     // The music's time counts from play: whatever the clock did before it (the menu held it still, the
     // module took its time to load), from here on the show is held to the page clock from this instant,
     // as a sound output holds it from its start.
