@@ -128,7 +128,7 @@ void wait_for_file(pc::Runtime& runtime, const std::string& name) {
   while (!tonvex_page_file_ready(name.c_str())) page_yield(10);
   const std::string problem = show::data_file_problem(kDataFolder, name);
   if (problem.empty()) return;
-  runtime.err("tonvex: " + problem + "\n");
+  runtime.err(runtime.program() + ": " + problem + "\n");
   std::remove(pc::Runtime::path_in(kDataFolder, name).c_str());
 }
 
