@@ -39,9 +39,13 @@ done
 keys Escape
 [[ -n "$(wait_for_window)" ]] || fail "no window after Esc: $(cat "$scratch/err")"
 eventually test -s "$scratch/a.raw" || fail "the default device was not opened"
+# Keys typed during the show are the show's: the terminal does not echo them, and echoes again after.
+stty -F "$(tmux -L "$tmux_socket" display -p -t show '#{pane_tty}')" | grep -q -- '-echo\b' ||
+  fail "the terminal echoes keys during the show"
 kill -INT "$(cat "$scratch/pid")"
 expect_status 0
 eventually pane_shows "Demo called 'Tonvex'" || fail "no banner: $(pane)"
+cmp -s "$scratch/before" "$scratch/after" || fail "the terminal's settings were not restored after the show"
 tmux_end
 echo "ok: the menu, then Esc, then the show"
 

@@ -39,6 +39,22 @@ void flush_terminal_input() {
   if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+namespace {
+// Changing a terminal's settings from its background would stop the program (SIGTTOU).
+bool in_foreground() { return g_have_saved && tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+}  // namespace
+
+void quiet_terminal() {
+  if (!in_foreground()) return;
+  struct termios quiet = g_saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+}
+
+void restore_terminal() {
+  if (in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+}
+
 void note_menu_active(const std::string& leave) {
   g_menu_active.store(false);
   if (leave.empty()) return;

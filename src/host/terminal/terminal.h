@@ -15,6 +15,10 @@ void save_terminal();
 void restore_terminal_from_signal();
 // Drops input typed while the show ran.
 void flush_terminal_input();
+// Keys typed during the show are the show's: the terminal stops echoing them (while the program is in
+// its foreground), until restore_terminal puts the settings back.
+void quiet_terminal();
+void restore_terminal();
 // The menu's screen is up (leave: what takes the terminal out of it) or, with an empty text, down again.
 void note_menu_active(const std::string& leave);
 

@@ -224,6 +224,7 @@ Running g_running;
     g_running.final_status = *g_running.status;
   }
   flush_terminal_input();
+  restore_terminal();
   // Nothing touches the window system again: SDL's and Xlib's objects go with the process.
   std::fflush(nullptr);
   std::exit(g_running.final_status);
@@ -389,11 +390,13 @@ int window_main(int argc, char** argv) {
   // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times.
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
+  quiet_terminal();
   const int status = open_window_and_run(options, timing_log);
   if (timing_log) std::fclose(timing_log);
   SDL_Quit();
   // Keys typed during the show were the show's: none of them reaches the shell.
   flush_terminal_input();
+  restore_terminal();
   return status;
 }
 
