@@ -3,8 +3,9 @@
 # 1's still pictures matches the recorder's frame of that picture, scaled to the window's size. Where the
 # window draws on the CPU (no graphics device here) the two are the same scale, and the match is exact;
 # through a graphics card's renderer the two smooth scalers round differently, within a small tolerance.
-# Twice: on a server that shares memory with the program (the picture's distinct rows sent once, at a
-# size with blended rows and columns), and on one that does not (SDL's window surface, the start size).
+# On a server that shares memory with the program (the picture's distinct rows sent once, at a size with
+# blended rows and columns), on one that does not (SDL's window surface, the start size), and through the
+# GPU renderer, forced onto the GL there is.
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
@@ -84,3 +85,15 @@ window_matches_recorder "shared memory" --window 1000x750
 stop_xvfb
 start_xvfb -extension MIT-SHM
 window_matches_recorder "no shared memory"
+
+# The GPU renderer, forced (a switch for the tests) onto the GL this machine has, Mesa's llvmpipe where
+# there is no card: its smooth scaling rounds unlike the CPU scaler, so the match is within the
+# tolerance; at a size with blended rows and columns, and at the start size. The switch leaves the program
+# no other way to draw, so a match is the renderer's.
+stop_xvfb
+start_xvfb
+exact=
+export TONVEX_TEST_GPU_RENDERER=1
+window_matches_recorder "the GPU renderer" --window 1000x750
+window_matches_recorder "the GPU renderer at the start size"
+unset TONVEX_TEST_GPU_RENDERER

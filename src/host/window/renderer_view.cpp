@@ -31,11 +31,12 @@ bool is_software_gl(const char* name) {
   return false;
 }
 
-bool is_hardware(SDL_Renderer* renderer) {
+bool is_hardware(SDL_Renderer* renderer, bool any_gl) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_ACCELERATED)) return false;
   const std::string name = info.name;
   if (name.rfind("opengl", 0) != 0) return false;  // on Linux SDL's accelerated renderers are its GL ones
+  if (any_gl) return true;
   using GetString = const unsigned char* (*)(unsigned int);
   auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   constexpr unsigned int kGlRenderer = 0x1F01;
@@ -44,10 +45,10 @@ bool is_hardware(SDL_Renderer* renderer) {
 
 }  // namespace
 
-bool RendererView::open(SDL_Window* window) {
-  if (!has_graphics_device()) return false;
+bool RendererView::open(SDL_Window* window, bool any_gl) {
+  if (!any_gl && !has_graphics_device()) return false;
   renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ && is_hardware(renderer_)) {
+  if (renderer_ && is_hardware(renderer_, any_gl)) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pc::kScreenWidth,
                                 pc::kScreenHeight);
     if (source_) {

@@ -15,7 +15,8 @@ class RendererView {
   RendererView& operator=(const RendererView&) = delete;
   ~RendererView();
   // False, and nothing open, without a graphics device or where the renderer SDL gives is not one of a card.
-  bool open(SDL_Window* window);
+  // any_gl (the tests' TONVEX_TEST_GPU_RENDERER): any GL SDL gives will do, one drawing on the CPU too.
+  bool open(SDL_Window* window, bool any_gl = false);
   bool is_open() const { return renderer_ != nullptr; }
   // The frame in the letterbox of the renderer's output.
   void present(const pc::DisplayedFrame& frame);

@@ -1,6 +1,8 @@
 #include "host/window/screen.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "host/window/window_icon.h"
 #include "host/window/window_manager.h"
@@ -15,6 +17,13 @@ bool Screen::open(std::string& reason) {
     return false;
   }
   set_window_icon(window_.get());
+  // For the tests alone (README, for developers): the GPU renderer on whatever GL there is, llvmpipe too,
+  // and no other way of drawing, so that a test that passes has drawn through it.
+  if (const char* forced = std::getenv("TONVEX_TEST_GPU_RENDERER"); forced && *forced == '1') {
+    if (renderer_.open(window_.get(), true)) return true;
+    reason = std::string("TONVEX_TEST_GPU_RENDERER: no GL renderer: ") + SDL_GetError();
+    return false;
+  }
   return renderer_.open(window_.get()) || x11_.open(window_.get()) || surface_.open(window_.get(), reason);
 }
 
