@@ -9,7 +9,6 @@
 
 namespace host {
 namespace {
-constexpr std::uint8_t kEsc = 0x01;
 }  // namespace
 
 HeadlessHost::HeadlessHost(const HeadlessOptions& options) : options_(options), keys_(options.keys) {
@@ -28,7 +27,7 @@ void HeadlessHost::mode_set(std::uint8_t mode) {
 void HeadlessHost::service(pc::Machine& m) {
   while (next_key_ < keys_.size() && keys_[next_key_].at <= m.now()) {
     const std::uint8_t code = keys_[next_key_++].scan_code;
-    if (code == kEsc && options_.on_event) options_.on_event("esc");
+    if (code == pc::scan::esc && options_.on_event) options_.on_event("esc");
     m.press_key(code);
   }
   // The limit ends the run whatever the show does (a show that waits for a mark that never comes tests

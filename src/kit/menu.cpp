@@ -1,5 +1,7 @@
 #include "kit/menu.h"
 
+#include <algorithm>
+
 #include <iterator>
 
 namespace kit {
@@ -37,6 +39,18 @@ bool run_menu(MenuScreen& screen, const std::vector<std::string>& devices, Setti
   settings.sixteen_bit = m >= 2;
   settings.stereo = (m % 2) == 1;
   return true;
+}
+
+MenuStep menu_step(MenuKey key, int selected, int n) {
+  switch (key) {
+    case MenuKey::up: return {std::max(0, selected - 1), false};
+    case MenuKey::down: return {std::min(n - 1, selected + 1), false};
+    case MenuKey::first: return {0, false};
+    case MenuKey::last: return {n - 1, false};
+    case MenuKey::confirm: return {selected, true};
+    case MenuKey::cancel: return {-1, true};
+  }
+  return {selected, false};
 }
 
 }  // namespace kit

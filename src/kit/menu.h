@@ -34,6 +34,16 @@ class MenuScreen {
   virtual void finish() {}
 };
 
+// The menu's keys, as every screen reads them: each screen maps only its own keys onto these.
+enum class MenuKey { up, down, first, last, confirm, cancel };
+// What a key does to the selection among n entries: the entry now selected, or, for confirm, the one
+// confirmed (done), or, for cancel, -1 (done).
+struct MenuStep {
+  int selected;
+  bool done;
+};
+MenuStep menu_step(MenuKey key, int selected, int n);
+
 inline constexpr const char* kMenuTitle = "MIDAS Sound System v0.50a configuration";
 inline constexpr const char* kMenuHelp = "Use arrows to select, Enter to confirm or Esc to cancel";
 

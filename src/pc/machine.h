@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/scan_codes.h"
 
 namespace pc {
 
@@ -48,7 +49,7 @@ constexpr std::uint8_t kMode13h = 0x13;
 // Ports the show uses.
 namespace port {
 constexpr std::uint16_t pic_command = 0x20;   // 8259A master: write 0x20 = non-specific end of interrupt
-constexpr std::uint16_t kbd_data = 0x60;      // 8042 output buffer: the scan code of the last event
+constexpr std::uint16_t kbd_data = 0x60;      // 8042 output buffer: the scan code of the last event (scan_codes.h)
 constexpr std::uint16_t dac_write_index = 0x3C8;
 constexpr std::uint16_t dac_data = 0x3C9;
 constexpr std::uint16_t input_status_1 = 0x3DA;  // bit 3: vertical retrace in progress

@@ -7,7 +7,6 @@ std::atomic<std::uint32_t> abort_requested{0};
 pc::Vector saved_keyboard_vector;
 
 namespace {
-constexpr std::uint8_t kEscPressed = 0x01;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
 }  // namespace
 
@@ -15,7 +14,7 @@ constexpr std::uint8_t kEndOfInterrupt = 0x20;
 // prefixes, other keys) is dropped, and nothing is passed on to the previous handler.
 void keyboard_handler() {
   const std::uint8_t code = pc::inp(pc::port::kbd_data);
-  if (code == kEscPressed) abort_requested.store(1, std::memory_order_relaxed);
+  if (code == pc::scan::esc) abort_requested.store(1, std::memory_order_relaxed);
   pc::outp(pc::port::pic_command, kEndOfInterrupt);
 }
 

@@ -103,8 +103,8 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
   run.program = kCaptureHelp.program;
   run.limit = options.until;
   if (options.esc_at) {
-    run.keys.push_back({*options.esc_at, 0x01});
-    run.keys.push_back({*options.esc_at, 0x81});
+    run.keys.push_back({*options.esc_at, pc::scan::esc});
+    run.keys.push_back({*options.esc_at, pc::scan::released(pc::scan::esc)});
   }
   // A signal, or a file that can no longer be written, ends the show in order; the files close whole.
   run.stop_asked = [&] {

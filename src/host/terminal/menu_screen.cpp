@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "host/terminal/terminal.h"
@@ -21,6 +22,19 @@ constexpr int kCtrlC = 3;
 constexpr int kEsc = 27;
 // Arrow keys come as escape sequences: a lone Esc is one that nothing follows within this many ms.
 constexpr int kEscDelayMs = 40;
+
+// The terminal's keys for the menu's (kit/menu.h).
+std::optional<kit::MenuKey> terminal_menu_key(int key) {
+  switch (key) {
+    case KEY_UP: return kit::MenuKey::up;
+    case KEY_DOWN: return kit::MenuKey::down;
+    case KEY_HOME: case KEY_PPAGE: return kit::MenuKey::first;
+    case KEY_END: case KEY_NPAGE: return kit::MenuKey::last;
+    case '\r': case '\n': case KEY_ENTER: return kit::MenuKey::confirm;
+    case kEsc: return kit::MenuKey::cancel;
+    default: return std::nullopt;
+  }
+}
 
 enum Pair : short { kScreen = 1, kTitle = 2, kBox = 3, kChosen = 4, kHelp = 5 };
 
@@ -170,13 +184,13 @@ int NcursesMenuScreen::ask(const kit::MenuQuestion& q) {
     if (redraw) draw(q, selected, first_shown);
     redraw = true;
     const int key = getch();
+    if (const std::optional<kit::MenuKey> menu_key = terminal_menu_key(key)) {
+      const kit::MenuStep step = kit::menu_step(*menu_key, selected, n);
+      if (step.done) return step.selected;
+      selected = step.selected;
+      continue;
+    }
     switch (key) {
-      case KEY_UP: selected = std::max(0, selected - 1); break;
-      case KEY_DOWN: selected = std::min(n - 1, selected + 1); break;
-      case KEY_HOME: case KEY_PPAGE: selected = 0; break;
-      case KEY_END: case KEY_NPAGE: selected = n - 1; break;
-      case '\r': case '\n': case KEY_ENTER: return selected;
-      case kEsc: return -1;
       case kCtrlC: leave_for_way_out(kEndedByHost);
       case ERR:
         // No key within the look, or a signal: the way out first, then whether the terminal has gone

@@ -1,6 +1,9 @@
 #include "host/web/web_menu_screen.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "pc/scan_codes.h"
 
 namespace host {
 namespace {
@@ -11,10 +14,19 @@ constexpr std::uint8_t kTitle = 0x1E;   // yellow on blue
 constexpr std::uint8_t kChosen = 0x30;  // black on cyan
 constexpr std::uint8_t kHelp = 0x30;
 
-// Set 1 make codes of the keys the menu answers (the keypad's own and the grey ones, which come after
-// 0xE0, are the same codes).
-constexpr int kEsc = 0x01, kEnter = 0x1C, kUp = 0x48, kDown = 0x50, kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49,
-              kPageDown = 0x51;
+// The page's keys for the menu's (kit/menu.h), by their set-1 make codes: the keypad's own and the grey
+// ones, which come after 0xE0, are the same codes.
+std::optional<kit::MenuKey> page_menu_key(int key) {
+  switch (key) {
+    case pc::scan::up: return kit::MenuKey::up;
+    case pc::scan::down: return kit::MenuKey::down;
+    case pc::scan::home: case pc::scan::page_up: return kit::MenuKey::first;
+    case pc::scan::end: case pc::scan::page_down: return kit::MenuKey::last;
+    case pc::scan::enter: return kit::MenuKey::confirm;
+    case pc::scan::esc: return kit::MenuKey::cancel;
+    default: return std::nullopt;
+  }
+}
 
 std::string fit(const std::string& text, int width) {
   return text.size() > static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width)) : text;
@@ -102,18 +114,13 @@ int WebMenuScreen::ask(const kit::MenuQuestion& q) {
       wait_();
       continue;
     }
-    if (key == 0xE0 || (key & 0x80)) continue;  // prefixes and releases
-    const int before = selected;
-    switch (key) {
-      case kUp: selected = std::max(0, selected - 1); break;
-      case kDown: selected = std::min(n - 1, selected + 1); break;
-      case kHome: case kPageUp: selected = 0; break;
-      case kEnd: case kPageDown: selected = n - 1; break;
-      case kEnter: return selected;
-      case kEsc: return -1;
-      default: break;
-    }
-    if (selected != before) draw(q, selected);
+    if (key == pc::scan::kExtendedPrefix || pc::scan::is_release(static_cast<std::uint8_t>(key))) continue;
+    const std::optional<kit::MenuKey> menu_key = page_menu_key(key);
+    if (!menu_key) continue;
+    const kit::MenuStep step = kit::menu_step(*menu_key, selected, n);
+    if (step.done) return step.selected;
+    if (step.selected != selected) draw(q, step.selected);
+    selected = step.selected;
   }
 }
 

@@ -4,7 +4,7 @@ namespace host {
 
 PcScanCode pc_scan_code(SDL_Scancode key) {
   switch (key) {
-    case SDL_SCANCODE_ESCAPE: return {0x01, false};
+    case SDL_SCANCODE_ESCAPE: return {pc::scan::esc, false};
     case SDL_SCANCODE_1: return {0x02, false};
     case SDL_SCANCODE_2: return {0x03, false};
     case SDL_SCANCODE_3: return {0x04, false};

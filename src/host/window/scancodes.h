@@ -8,11 +8,12 @@
 #include <optional>
 
 #include "host/watch.h"
+#include "pc/scan_codes.h"
 
 namespace host {
 
 struct PcScanCode {
-  std::uint8_t code;  // make code; the break code is code | 0x80
+  std::uint8_t code;  // make code (pc/scan_codes.h)
   bool extended;      // sent after an 0xE0 prefix
 };
 

@@ -39,8 +39,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint8_t kBreak = 0x80;
-constexpr std::uint8_t kExtendedPrefix = 0xE0;
 
 // Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
 // is no display, and the show would run where nobody can see it; so unless the user names a driver, only
@@ -72,8 +70,8 @@ void print_no_window_hint() {
 
 void press(Shared& shared, PcScanCode code, bool down) {
   if (!code.code) return;
-  if (code.extended) shared.press_key(kExtendedPrefix);
-  shared.press_key(static_cast<std::uint8_t>(down ? code.code : code.code | kBreak));
+  if (code.extended) shared.press_key(pc::scan::kExtendedPrefix);
+  shared.press_key(down ? code.code : pc::scan::released(code.code));
 }
 
 // The listener's volume: the level the keys step, the gain the sound device applies.

@@ -11,10 +11,6 @@
 #include "kit/kit.h"
 
 namespace host {
-namespace {
-constexpr std::uint8_t kEscPressed = 0x01;
-constexpr std::uint8_t kEscReleased = 0x81;
-}  // namespace
 
 void Shared::wake() {
   if (wake_fd >= 0) {
@@ -100,8 +96,8 @@ void WindowMachineHost::take_ways_out(pc::Machine& m) {
     if (way_out_.asked(show_takes_esc, m.now(), wall) == WayOut::Action::stop) {
       m.request_stop(kEndedByHost);
     } else {
-      m.press_key(kEscPressed);
-      m.press_key(kEscReleased);
+      m.press_key(pc::scan::esc);
+      m.press_key(pc::scan::released(pc::scan::esc));
     }
   }
   if (way_out_.overdue(m.now(), wall)) m.request_stop(kEndedByHost);
