@@ -1,29 +1,23 @@
 // The frame work of the middle scenes, each read as a multiple of BM_Yardstick_FrameMemcpy:
 // - one sway frame, 200 rows written through the emulated bus straight into video memory;
 // - one fire frame at a banner slot: the fire's seed, rise and draw, then the banner and square image over
-//   it (the slot has flashed already, as on every pass but the first);
+//   it (the slot has flashed already, as on every pass but the first); the music is not part of it;
 // - one flip-book step, a whole picture through the bus.
 // The emulated machine has no host here, so the bus's bookkeeping is measured but no frame is latched.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "fixtures/fixtures.h"
 #include "gfx/display.h"
 #include "gfx/tables.h"
-#include "kit/kit.h"
 #include "pc/pc.h"
 #include "scenes/kernels.h"
 #include "scenes/scene4.h"
 #include "scenes/scene5.h"
 #include "scenes/scene6.h"
 #include "scenes/scenes.h"
-#include "show/sequence.h"
 #include "state/images.h"
-#include "state/show.h"
 
 namespace {
 
@@ -49,22 +43,14 @@ static void BM_Middle_DrawWaveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Middle_DrawWaveFrame);
 
-// The overlay polls the music itself, so the kit plays a module whose only mark is slot 0's position.
+// The fire and the overlay of slot 0's music position, without the music: the show polls the music once a
+// frame (overlay_step), which would put the player's mixing into the measurement; here the position is given.
 static void BM_Middle_FireAndOverlayAtSlot(benchmark::State& state, scenes::KernelSet set) {
   if (!scenes::use_kernel_set(set)) return state.SkipWithError("this processor cannot run these kernels");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tonvex-middle-bench";
-  std::filesystem::create_directories(dir);
-  xm::write_file(fixtures::marks_module({36}), (dir / "tonvex.xm").string());
   pc::Machine machine;
   pc::Runtime runtime;
-  runtime.set_folder(dir.string());
   pc::Session session(machine, runtime);
-  kit::reset();
-  show::reset_sequencer_state();
-  kit::set_defaults();
-  kit::init();
-  kit::load_module("tonvex.xm", 1, &show::music_module);
-  show::music_handle = kit::play_module(show::music_module, 0);
+  scenes::reset_scene6_state();
 
   std::vector<std::vector<std::uint8_t>> squares, banners;
   for (int i = 0; i < 6; ++i) {
@@ -74,19 +60,20 @@ static void BM_Middle_FireAndOverlayAtSlot(benchmark::State& state, scenes::Kern
     show::sprite_images[i] = squares.back().data();
     show::banner_images[i] = banners.back().data();
   }
+  constexpr std::int32_t kSlot0Position = 36;
   // Warm the fire up to its steady state, and let slot 0 have its flash outside the measurement.
   for (int i = 0; i < 300; ++i) scenes::fire_step();
   scenes::scene6_state.slot_flashed[0] = 1;
+  const std::uint64_t operations = machine.operations();
   for (auto _ : state) {
     scenes::fire_step();
-    scenes::overlay_step();
+    scenes::lay_overlay(kSlot0Position);
     benchmark::DoNotOptimize(gfx::back_buffer);
     benchmark::ClobberMemory();
   }
-  if (show::MusicState.position != 36) state.SkipWithError("the music is not at slot 0's position");
+  // A flash would have gone through the machine: the slot's banner must have been laid without one.
+  if (machine.operations() != operations) state.SkipWithError("slot 0 flashed inside the measurement");
   for (int i = 0; i < 6; ++i) show::sprite_images[i] = show::banner_images[i] = nullptr;
-  kit::reset();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK_CAPTURE(BM_Middle_FireAndOverlayAtSlot, avx2, scenes::KernelSet::avx2);
 BENCHMARK_CAPTURE(BM_Middle_FireAndOverlayAtSlot, portable, scenes::KernelSet::portable);

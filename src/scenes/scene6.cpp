@@ -59,9 +59,12 @@ void flash(Scene6State& s) {
 }  // namespace
 
 void overlay_step() {
-  Scene6State& s = scene6_state;
   show::music_poll();
-  const std::int32_t position = show::MusicState.position;
+  lay_overlay(show::MusicState.position);
+}
+
+void lay_overlay(std::int32_t position) {
+  Scene6State& s = scene6_state;
   if (position == 35) {
     std::memcpy(gfx::back_buffer, show::header_image, kHeaderBytes);
     return;

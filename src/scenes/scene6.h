@@ -30,8 +30,10 @@ std::uint16_t random_below(std::uint16_t n);
 // to 191 as 2 x 2 blocks.
 void fire_step();
 
-// Polls the music, then lays the header or the position's banner slot over back_buffer; a slot's first
-// appearance is announced by a white flash that decays into the fire's colours in 8 frames.
+// Polls the music, then lays the overlay of the position it is at.
 void overlay_step();
+// Lays the header or the music position's banner slot over back_buffer; a slot's first appearance is
+// announced by a white flash that decays into the fire's colours in 8 frames.
+void lay_overlay(std::int32_t position);
 
 }  // namespace scenes
