@@ -60,6 +60,7 @@ struct TunnelWindows {
   std::vector<std::uint16_t> chunks[kChunk + 1];       // by number of windows: the chunks
   std::vector<std::uint16_t> bases[kChunk + 1];        // each chunk's window starts, in order
   std::vector<std::array<std::uint8_t, kChunk>> picks[kChunk + 1];  // per pixel: window << 4 | place
+  static_assert(sizeof(std::array<std::uint8_t, kChunk>) == kChunk);  // two chunks' picks load as one
   std::vector<std::uint16_t> direct;                   // chunks fetched a texel at a time
 };
 
@@ -99,25 +100,40 @@ TunnelWindows& tunnel_windows() {
 
 // For window number w, a pixel's pick XOR w << 4 is its place (below 16) when the pixel is the window's,
 // and 16 or more otherwise; adding 0x70 with saturation keeps a place's low four bits and sets the top bit
-// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. One instance for
-// each number of windows, so that the loop over them unrolls completely.
+// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. Two chunks with as
+// many windows go through at once, one in each 16-byte half of the 32-byte registers (the shuffle keeps
+// to its half), so the work a window takes serves 32 pixels; a last odd chunk goes alone. One instance
+// for each number of windows, so that the loop over them unrolls completely.
+TONVEX_AVX2 inline __m128i window_place(__m128i picks, int k) {
+  return _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), _mm_set1_epi8(0x70));
+}
+
 template <int N>
 TONVEX_AVX2 void draw_tunnel_windows(const std::uint8_t* scrolled, const TunnelWindows& windows) {
-  const __m128i lift = _mm_set1_epi8(0x70);
   const std::uint16_t* chunk = windows.chunks[N].data();
   const std::uint16_t* const end = chunk + windows.chunks[N].size();
   const std::uint16_t* base = windows.bases[N].data();
   const auto* pick = windows.picks[N].data();
-  for (; chunk != end; ++chunk, base += N, ++pick) {
-    const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick->data()));
-    __m128i texels = _mm_setzero_si128();
+  const auto window_at = [scrolled](std::uint16_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + offset));
+  };
+  for (; end - chunk >= 2; chunk += 2, base += 2 * N, pick += 2) {
+    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick->data()));
+    __m256i texels = _mm256_setzero_si256();
     for (int k = 0; k < N; ++k) {
-      const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + base[k]));
-      const __m128i place = _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), lift);
-      texels = _mm_or_si128(texels, _mm_shuffle_epi8(window, place));
+      const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(base[k])), window_at(base[N + k]), 1);
+      const __m256i place = _mm256_adds_epu8(_mm256_xor_si256(picks, _mm256_set1_epi8(static_cast<char>(k << 4))),
+                                             _mm256_set1_epi8(0x70));
+      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, place));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + *chunk * kChunk), texels);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + chunk[0] * kChunk), _mm256_castsi256_si128(texels));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + chunk[1] * kChunk), _mm256_extracti128_si256(texels, 1));
   }
+  if (chunk == end) return;
+  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick->data()));
+  __m128i texels = _mm_setzero_si128();
+  for (int k = 0; k < N; ++k) texels = _mm_or_si128(texels, _mm_shuffle_epi8(window_at(base[k]), window_place(picks, k)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + *chunk * kChunk), texels);
 }
 
 template <int... N>
