@@ -110,53 +110,76 @@ void fill_span_portable(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
-// Eight packed texels over the row, keeping the pixels under texel 0.
-TONVEX_AVX2 void lay(std::uint8_t* at, std::uint64_t texels) {
-  const __m128i t = _mm_cvtsi64_si128(static_cast<long long>(texels));
-  const __m128i under = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
-  const __m128i holes = _mm_cmpeq_epi8(t, _mm_setzero_si128());
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(t, under, holes));
+// Sixteen texels over the row, keeping the pixels under texel 0.
+TONVEX_AVX2 void lay(std::uint8_t* at, __m128i texels) {
+  const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i holes = _mm_cmpeq_epi8(texels, _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(texels, under, holes));
 }
 
-// The texel offsets of span positions k to k + 7, from u + k du and v + k dv in 32-bit lanes (what k
-// additions give); ((v >> 8) & 0xFF) << 8 is v & 0xFF00 for either kind of shift.
+// The texel offsets of span positions k to k + 15 in 16-bit lanes: the integer parts are bits 8 to 15 of
+// u and v, which 16-bit lanes keep exactly through the wrapping additions (only bits 0 to 15 of u + k du
+// count). ((v >> 8) & 0xFF) << 8 is v & 0xFF00.
 TONVEX_AVX2 __m256i span_offsets(__m256i u, __m256i v) {
-  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0xFF00)),
-                         _mm256_and_si256(_mm256_srli_epi32(u, 8), _mm256_set1_epi32(0xFF)));
+  return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF00))), _mm256_srli_epi16(u, 8));
 }
 
-// The first n of eight texels, packed from the lowest byte up.
-TONVEX_AVX2 std::uint64_t fetch_texels(const std::uint8_t* texture, __m256i offsets, int n) {
-  alignas(32) std::uint32_t offset[8];
+// The first n of sixteen texels, from the lowest byte up; the rest are 0. Each texel goes straight into its
+// byte of the vector from the texture: one load of its offset and one insert.
+TONVEX_AVX2 __m128i fetch_texels(const std::uint8_t* texture, __m256i offsets, int n) {
+  alignas(32) std::uint16_t offset[16];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
-  std::uint64_t texels = 0;
-  for (int j = 0; j < n; ++j) texels |= std::uint64_t{texture[offset[j]]} << (8 * j);
-  return texels;
+  if (n == 16) {
+    __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();  // two chains of inserts, not one
+    even = _mm_insert_epi8(even, texture[offset[0]], 0);
+    odd = _mm_insert_epi8(odd, texture[offset[1]], 1);
+    even = _mm_insert_epi8(even, texture[offset[2]], 2);
+    odd = _mm_insert_epi8(odd, texture[offset[3]], 3);
+    even = _mm_insert_epi8(even, texture[offset[4]], 4);
+    odd = _mm_insert_epi8(odd, texture[offset[5]], 5);
+    even = _mm_insert_epi8(even, texture[offset[6]], 6);
+    odd = _mm_insert_epi8(odd, texture[offset[7]], 7);
+    even = _mm_insert_epi8(even, texture[offset[8]], 8);
+    odd = _mm_insert_epi8(odd, texture[offset[9]], 9);
+    even = _mm_insert_epi8(even, texture[offset[10]], 10);
+    odd = _mm_insert_epi8(odd, texture[offset[11]], 11);
+    even = _mm_insert_epi8(even, texture[offset[12]], 12);
+    odd = _mm_insert_epi8(odd, texture[offset[13]], 13);
+    even = _mm_insert_epi8(even, texture[offset[14]], 14);
+    odd = _mm_insert_epi8(odd, texture[offset[15]], 15);
+    return _mm_or_si128(even, odd);
+  }
+  alignas(16) std::uint8_t texels[16] = {};
+  for (int j = 0; j < n; ++j) texels[j] = texture[offset[j]];
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
 }
 
-// The offsets are worked out eight at a time in vector lanes and the texels fetched one by one (a gather
-// was slower): each fetch is then one load at an offset already in memory. The eight texels are packed
-// and laid over the row in one 8-byte blend.
+// x's low 16 bits in every 16-bit lane.
+TONVEX_AVX2 __m256i low16(std::int32_t x) { return _mm256_set1_epi16(static_cast<short>(x & 0xFFFF)); }
+
+// The offsets are worked out sixteen at a time in vector lanes and each texel inserted into its byte of a
+// vector (a gather was slower); the sixteen texels are laid over the row in one blend.
 TONVEX_AVX2 void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
                                 std::int32_t dv, const std::uint8_t* texture) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i uk = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
-  __m256i vk = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
-  const __m256i du8 = _mm256_slli_epi32(_mm256_set1_epi32(du), 3);
-  const __m256i dv8 = _mm256_slli_epi32(_mm256_set1_epi32(dv), 3);
+  const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m256i uk = _mm256_add_epi16(low16(u), _mm256_mullo_epi16(lane, low16(du)));
+  __m256i vk = _mm256_add_epi16(low16(v), _mm256_mullo_epi16(lane, low16(dv)));
+  const __m256i du16 = low16(du * 16), dv16 = low16(dv * 16);
   std::int32_t k = 0;
-  for (; k + 8 <= w; k += 8) {
-    lay(pixel + k, fetch_texels(texture, span_offsets(uk, vk), 8));
-    uk = _mm256_add_epi32(uk, du8);
-    vk = _mm256_add_epi32(vk, dv8);
+  for (; k + 16 <= w; k += 16) {
+    lay(pixel + k, fetch_texels(texture, span_offsets(uk, vk), 16));
+    uk = _mm256_add_epi16(uk, du16);
+    vk = _mm256_add_epi16(vk, dv16);
   }
   if (k == w) return;
-  // The last one to seven pixels: the bytes past the span's end count as holes, so the 8-byte blend writes
-  // back what stood there; only at the buffer's very end does it go pixel by pixel.
-  std::uint64_t last = fetch_texels(texture, span_offsets(uk, vk), w - k);
-  if (pixel + k + 8 <= gfx::back_buffer + gfx::kFrameBytes) return lay(pixel + k, last);
-  for (; k < w; ++k, last >>= 8)
-    if ((last & 0xFF) != 0) pixel[k] = static_cast<std::uint8_t>(last);
+  // The last one to fifteen pixels: the bytes past the span's end count as holes, so the 16-byte blend
+  // writes back what stood there; only at the buffer's very end does it go pixel by pixel.
+  const __m128i last = fetch_texels(texture, span_offsets(uk, vk), w - k);
+  if (pixel + k + 16 <= gfx::back_buffer + gfx::kFrameBytes) return lay(pixel + k, last);
+  alignas(16) std::uint8_t texels[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(texels), last);
+  for (int j = 0; k < w; ++k, ++j)
+    if (texels[j] != 0) pixel[k] = texels[j];
 }
 #endif
 
