@@ -43,15 +43,21 @@ struct Latch {
   host::Timebase::Wall wall;
 };
 
-// The window host's pacing on the fake clock: held at every latch and every service point.
+// The window host's pacing on the fake clock: held at every latch and every service point. Or the page's
+// (page_like): held at service points alone, sleeping off whole milliseconds of a lead, as its timers go.
 class PacedHost : public pc::MachineHost {
  public:
   explicit PacedHost(FakeClock& clock) : clock_(clock) {}
   void frame_latched(const pc::DisplayedFrame& f) override {
-    pacer.hold_latch(f.time, clock_);
+    if (!page_like) pacer.hold_latch(f.time, clock_);
     latches.push_back({f.time, pacer.timebase().emulated_at(clock_.now()) - f.time, clock_.now()});
   }
-  void service(pc::Machine& m) override { pacer.hold_service(m.now(), clock_); }
+  void service(pc::Machine& m) override {
+    if (!page_like) return pacer.hold_service(m.now(), clock_);
+    const pc::Nanos ahead = pacer.ahead_by(m.now(), clock_.now());
+    if (ahead >= pc::kMilli) clock_.sleep_until(clock_.now() + nanoseconds(ahead / pc::kMilli * pc::kMilli));
+  }
+  bool page_like = false;
   host::Pacer pacer;
   std::vector<Latch> latches;
 
@@ -204,8 +210,9 @@ struct HeardCase {
   pc::Nanos show_stall_at, show_stall;  // the show's own thread stalls (-1: never)
 };
 
-// The rule "held to the heard position": once play has run for a moment, every frame is handed on within
-// one frame of the music being heard at that instant, except in the half second after a fault.
+// The rule "held to the heard position", with the window's pacing and with the page's: once play has run
+// for a moment, every frame is handed on within one frame of the music being heard at that instant,
+// except in the half second after a fault.
 TEST(Pacer, WhileADevicePlaysThePictureIsHeldToWhatItHasPlayed) {
   constexpr pc::Nanos kFrame = 14'268'000;  // one frame at 70.086 Hz, to the microsecond below
   const HeardCase cases[] = {
@@ -216,8 +223,11 @@ TEST(Pacer, WhileADevicePlaysThePictureIsHeldToWhatItHasPlayed) {
       {"a 100 ms underrun on a fast device", 1.001, 3 * pc::kSecond, 100 * pc::kMilli, -1, 0},
       {"the show's thread stalled 300 ms", 1.0, -1, 0, 3 * pc::kSecond, 300 * pc::kMilli},
   };
+  for (const bool page : {false, true})
   for (const HeardCase& c : cases) {
+    SCOPED_TRACE(page ? "the page's pacing" : "the window's pacing");
     Rig rig;
+    rig.host.page_like = page;
     FakeDevice device;
     device.rate = c.rate;
     device.underrun_at = c.underrun_at;

@@ -73,6 +73,7 @@ void WebAudioOutput::stop() {
     push_chunk(0);
   }
   playing_ = false;
+  timebase_.release();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -105,9 +106,12 @@ void WebAudioOutput::top_up() {
   if (next_frame_ >= playing + kHigh * rate) return;
   while (next_frame_ < playing + kHigh * rate) {
     // The chunk's first frame is played at next_frame_ on the context's clock and heard the output's
-    // latency later; the kit's device output adds its buffer (one chunk) to the time it is given, so give
-    // it that less.
-    const pc::Nanos heard = timebase_.emulated_at(wall_at(tonvex_page_audio_heard_ms(next_frame_)));
+    // latency later, on the page clock: there the music is heard at what has been given so far. The show
+    // is held to that (timebase.h), so a dropout (the queue placed afresh, later) holds the picture
+    // back too; and the ticks are stamped on the same count (the kit's device output adds its buffer, one
+    // chunk, to the time it is given, so it is given that less).
+    const pc::Nanos heard = device_->given();
+    timebase_.held_to_heard(heard, heard, device_->latency(), wall_at(tonvex_page_audio_heard_ms(next_frame_)));
     device_->fill(mixed_.data(), mixed_.size(), heard - device_->latency());
     push_chunk(heard);
   }
