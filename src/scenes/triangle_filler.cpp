@@ -124,34 +124,30 @@ TONVEX_AVX2 __m256i span_offsets(__m256i u, __m256i v) {
   return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF00))), _mm256_srli_epi16(u, 8));
 }
 
-// The first n of sixteen texels, from the lowest byte up; the rest are 0. Each texel goes straight into its
-// byte of the vector from the texture: one load of its offset and one insert.
-TONVEX_AVX2 __m128i fetch_texels(const std::uint8_t* texture, __m256i offsets, int n) {
+// Sixteen texels, from the lowest byte up. Each goes straight into its byte of the vector from the
+// texture: one load of its offset and one insert (texels gathered in memory and loaded as one vector would
+// wait on the stores).
+TONVEX_AVX2 __m128i fetch_texels(const std::uint8_t* texture, __m256i offsets) {
   alignas(32) std::uint16_t offset[16];
   _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
-  if (n == 16) {
-    __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();  // two chains of inserts, not one
-    even = _mm_insert_epi8(even, texture[offset[0]], 0);
-    odd = _mm_insert_epi8(odd, texture[offset[1]], 1);
-    even = _mm_insert_epi8(even, texture[offset[2]], 2);
-    odd = _mm_insert_epi8(odd, texture[offset[3]], 3);
-    even = _mm_insert_epi8(even, texture[offset[4]], 4);
-    odd = _mm_insert_epi8(odd, texture[offset[5]], 5);
-    even = _mm_insert_epi8(even, texture[offset[6]], 6);
-    odd = _mm_insert_epi8(odd, texture[offset[7]], 7);
-    even = _mm_insert_epi8(even, texture[offset[8]], 8);
-    odd = _mm_insert_epi8(odd, texture[offset[9]], 9);
-    even = _mm_insert_epi8(even, texture[offset[10]], 10);
-    odd = _mm_insert_epi8(odd, texture[offset[11]], 11);
-    even = _mm_insert_epi8(even, texture[offset[12]], 12);
-    odd = _mm_insert_epi8(odd, texture[offset[13]], 13);
-    even = _mm_insert_epi8(even, texture[offset[14]], 14);
-    odd = _mm_insert_epi8(odd, texture[offset[15]], 15);
-    return _mm_or_si128(even, odd);
-  }
-  alignas(16) std::uint8_t texels[16] = {};
-  for (int j = 0; j < n; ++j) texels[j] = texture[offset[j]];
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+  __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();  // two chains of inserts, not one
+  even = _mm_insert_epi8(even, texture[offset[0]], 0);
+  odd = _mm_insert_epi8(odd, texture[offset[1]], 1);
+  even = _mm_insert_epi8(even, texture[offset[2]], 2);
+  odd = _mm_insert_epi8(odd, texture[offset[3]], 3);
+  even = _mm_insert_epi8(even, texture[offset[4]], 4);
+  odd = _mm_insert_epi8(odd, texture[offset[5]], 5);
+  even = _mm_insert_epi8(even, texture[offset[6]], 6);
+  odd = _mm_insert_epi8(odd, texture[offset[7]], 7);
+  even = _mm_insert_epi8(even, texture[offset[8]], 8);
+  odd = _mm_insert_epi8(odd, texture[offset[9]], 9);
+  even = _mm_insert_epi8(even, texture[offset[10]], 10);
+  odd = _mm_insert_epi8(odd, texture[offset[11]], 11);
+  even = _mm_insert_epi8(even, texture[offset[12]], 12);
+  odd = _mm_insert_epi8(odd, texture[offset[13]], 13);
+  even = _mm_insert_epi8(even, texture[offset[14]], 14);
+  odd = _mm_insert_epi8(odd, texture[offset[15]], 15);
+  return _mm_or_si128(even, odd);
 }
 
 // x's low 16 bits in every 16-bit lane.
@@ -167,14 +163,17 @@ TONVEX_AVX2 void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_
   const __m256i du16 = low16(du * 16), dv16 = low16(dv * 16);
   std::int32_t k = 0;
   for (; k + 16 <= w; k += 16) {
-    lay(pixel + k, fetch_texels(texture, span_offsets(uk, vk), 16));
+    lay(pixel + k, fetch_texels(texture, span_offsets(uk, vk)));
     uk = _mm256_add_epi16(uk, du16);
     vk = _mm256_add_epi16(vk, dv16);
   }
   if (k == w) return;
   // The last one to fifteen pixels: the bytes past the span's end count as holes, so the 16-byte blend
-  // writes back what stood there; only at the buffer's very end does it go pixel by pixel.
-  const __m128i last = fetch_texels(texture, span_offsets(uk, vk), w - k);
+  // writes back what stood there; only at the buffer's very end does it go pixel by pixel. The offsets past
+  // the end still lie in the texture (every 16-bit offset does), so all sixteen are fetched, then cleared.
+  const __m128i in_span = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(w - k)),
+                                         _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i last = _mm_and_si128(fetch_texels(texture, span_offsets(uk, vk)), in_span);
   if (pixel + k + 16 <= gfx::back_buffer + gfx::kFrameBytes) return lay(pixel + k, last);
   alignas(16) std::uint8_t texels[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(texels), last);
