@@ -48,8 +48,8 @@ bool frame_selected(const std::vector<FrameRange>& frames, std::int64_t number) 
 
 namespace {
 
-// A table entry whose value is kept as it is.
-// A file's or a folder's name: an empty one would silently mean another (the current folder, no file).
+// A table entry whose value, a file's or a folder's name, is kept as it is; an empty one is a mistake, as
+// it would silently mean another (the current folder, no file).
 CommandOption text_option(const char* name, const char* value, const char* help, std::string& into) {
   return {name, value, help, [&into](const std::string& v) {
             if (v.empty()) return std::string("an empty name");
