@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""What the page played against the recorder's sound:  web_slow_phone.py OUT_FOLDER NATIVE.wav
+
+OUT_FOLDER holds web_slow_phone.js's tap (mono float from a context frame) and its marks. Every 50 ms of
+the tap, the stretch is found in the recorder's sound (the offset that matches it best, searched near the
+last one): the offset's steps are sound frames dropped (it grows) or silence put in (it shrinks); a mark
+is acted on late by the recorder's time at the frame the page took it at, less the mark's own time.
+(That second figure takes the recording's sample n as heard at n / rate; where the kit's heard time for a
+mark is not its sample's place in the recording, the figure is off by the difference.)"""
+import json, sys, wave
+import numpy as np
+
+out, native_path = sys.argv[1], sys.argv[2]
+meta = json.load(open(out + '/tap.json'))
+tap = np.fromfile(out + '/tap.f32', dtype=np.float32).astype(np.float64)
+with wave.open(native_path) as w:
+    rate, channels = w.getframerate(), w.getnchannels()
+    raw = np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).astype(np.float64) / 32768
+native = raw.reshape(-1, channels).mean(axis=1)
+first = meta['first']
+
+WIN, STEP, SEARCH = 1024, rate // 20, 4096
+# The first offset: where a stretch one second after the tap's first sound is in the recording's first
+# ten seconds (the page's silence before play is skipped).
+loud = np.flatnonzero(np.abs(tap) > 1e-3)
+start = int(loud[0]) + rate
+def best(t, guess, reach):
+    a = tap[t:t + WIN]
+    if np.sum(a * a) < 1e-6:
+        return None
+    lo = max(0, t - guess - reach)
+    hi = min(len(native) - WIN, t - guess + reach)
+    if hi <= lo:
+        return None
+    seg = native[lo:hi + WIN]
+    c = np.correlate(seg, a, mode='valid')
+    norm = np.sqrt(np.convolve(seg * seg, np.ones(WIN), mode='valid')) * np.sqrt(np.sum(a * a)) + 1e-12
+    k = int(np.argmax(c / norm))
+    if c[k] / norm[k] < 0.9:
+        return None
+    return t - (lo + k)  # tap index - native index
+a = tap[start:start + 8192]
+head = native[:start + 10 * rate]
+n = 1 << int(np.ceil(np.log2(len(head) + len(a))))
+c = np.fft.irfft(np.fft.rfft(head, n) * np.conj(np.fft.rfft(a, n)), n)[:len(head) - len(a)]
+offset = start - int(np.argmax(c))
+offsets = []
+for t in range(start, len(tap) - WIN, STEP):
+    o = best(t, offset, SEARCH)
+    if o is None:
+        continue
+    offsets.append((t, o))
+    offset = o
+steps = np.diff([o for _, o in offsets])
+dropped = int(np.sum(steps[steps < 0]) * -1)  # the tap is ahead of the recording by fewer frames: frames skipped
+inserted = int(np.sum(steps[steps > 0]))
+minutes = (offsets[-1][0] - offsets[0][0]) / rate / 60
+print(f'{len(offsets)} stretches matched over {minutes * 60:.1f} s; offset steps: {np.count_nonzero(steps)}; '
+      f'{dropped} sound frames dropped, {inserted} frames of silence put in '
+      f'({dropped / minutes:.1f} dropped a minute)')
+# Marks: at the context frame the page acted on each, the recording's time there.
+def native_at(frame):
+    t = frame - first
+    near = min(offsets, key=lambda p: abs(p[0] - t))
+    return (t - near[1]) / rate
+frame_ms = 1000 * 800 * 449 / 25175000
+late = []
+for m in meta['marks']:
+    if m.get('heardFrame') is None:
+        continue
+    late.append((m['value'], (native_at(m['heardFrame']) - m['emulated'] / 1e9) * 1000))
+if late:
+    worst = max(late, key=lambda v: abs(v[1]))
+    print(f'{len(late)} marks: acted on {min(v for _, v in late):.1f} to {max(v for _, v in late):.1f} ms after they were '
+          f'heard (worst mark {worst[0]}: {worst[1]:.1f} ms; two frames are {2 * frame_ms:.1f} ms)')
+print('page report:', meta['report'], 'throttle', meta['throttle'])
