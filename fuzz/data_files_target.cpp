@@ -105,9 +105,9 @@ int data_files(const std::uint8_t* data, std::size_t size) {
   }
 
   // A file cut short after the check: at its loader's open, as if someone truncated it meanwhile.
-  rig.runtime.event_sink = [&](const std::string& event) {
+  rig.runtime.event_sink = [&](const pc::ShowEvent& event) {
     for (int i = 0; i < 7; ++i)
-      if (event == std::string("open ") + show::kDataFiles[i].name && plans[i].kind == cut_at_load) {
+      if (event == pc::ShowEvent{pc::ShowEvent::Kind::open, show::kDataFiles[i].name} && plans[i].kind == cut_at_load) {
         const std::size_t layout = show::kDataFiles[i].bytes;
         fs::resize_file(folder + "/" + show::kDataFiles[i].name, layout - 1 - plans[i].amount % layout);
       }

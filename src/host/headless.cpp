@@ -27,14 +27,14 @@ void HeadlessHost::mode_set(std::uint8_t mode) {
 void HeadlessHost::service(pc::Machine& m) {
   while (next_key_ < keys_.size() && keys_[next_key_].at <= m.now()) {
     const std::uint8_t code = keys_[next_key_++].scan_code;
-    if (code == pc::scan::esc && options_.on_event) options_.on_event("esc");
+    if (code == pc::scan::esc && options_.on_event) options_.on_event({pc::ShowEvent::Kind::esc});
     m.press_key(code);
   }
   // The limit ends the run whatever the show does (a show that waits for a mark that never comes tests
   // no ESC): the show is stopped where it is and shut down in order.
   if (!limit_reached_ && m.now() >= options_.limit) {
     limit_reached_ = true;
-    if (options_.on_event) options_.on_event("limit");
+    if (options_.on_event) options_.on_event({pc::ShowEvent::Kind::limit});
     m.request_stop(kEndedByHost);
   }
   if (!stop_taken_ && options_.stop_asked) {

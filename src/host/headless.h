@@ -10,6 +10,7 @@
 
 #include "kit/kit.h"
 #include "pc/machine.h"
+#include "pc/runtime.h"
 
 namespace host {
 
@@ -25,11 +26,10 @@ struct HeadlessOptions {
   pc::Nanos limit = 15 * 60 * pc::kSecond;
   std::function<void(const pc::DisplayedFrame&)> on_frame;
   std::function<void(std::uint8_t mode)> on_mode;
-  // The run-time library's events ("open tonvex.001", "banner", "exit 0", ...), the sequencer's "stopped"
-  // when the host has ended the show, and the host's own: "esc" when a scheduled ESC is pressed, "limit"
-  // when the time limit is reached (the run then ends with kEndedByHost unless the show is already on its
-  // way out by itself).
-  std::function<void(const std::string& event)> on_event;
+  // The show run's events (pc::ShowEvent), this host's own among them: esc when a scheduled ESC is
+  // pressed, limit when the time limit is reached (the run then ends with kEndedByHost unless the show is
+  // already on its way out by itself).
+  std::function<void(const pc::ShowEvent& event)> on_event;
   // Asked at each service: a status to end the show with now, in order as the limit does (the recorder's
   // signals, a file it can no longer write), or 0.
   std::function<int()> stop_asked;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/time_text.h"
+#include "state/data_files.h"
 
 namespace host {
 
@@ -18,9 +19,10 @@ std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now) {
   }
 }
 
-int scene_opened(const std::string& event) {
-  if (event.size() == 15 && event.rfind("open tonvex.00", 0) == 0 && event[14] >= '1' && event[14] <= '7')
-    return event[14] - '0';
+int scene_opened(const pc::ShowEvent& e) {
+  if (e.kind != pc::ShowEvent::Kind::open) return 0;
+  for (int k = 1; k <= 7; ++k)
+    if (e.file == show::kDataFiles[k - 1].name) return k;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/runtime.h"
 
 namespace host {
 
@@ -31,8 +32,8 @@ struct Seek {
 // on or back. Nothing for a key that is not a jump, or for the next scene after the last.
 std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now);
 
-// The scene a run-time event opens ("open tonvex.003": 3), or 0.
-int scene_opened(const std::string& event);
+// The scene whose file an event opens (tonvex.003: 3), or 0.
+int scene_opened(const pc::ShowEvent& e);
 
 // "1:23" or "83.5" (seconds), as the viewers' --start and #t= take it: the emulated time, or nothing.
 std::optional<pc::Nanos> parse_start(const std::string& text);

@@ -252,7 +252,7 @@ PlayHandle play_module(Module* module, int /*extra_channels*/) {
   }
   k.sync_value = -1;
   // The recorder lines its sound up with the frames from here: the first sample is heard now.
-  pc::runtime().event("play");
+  pc::runtime().event({pc::ShowEvent::Kind::play});
   k.output->start(*k.player, pc::machine().now());
   return 1;
 }

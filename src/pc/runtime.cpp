@@ -97,9 +97,28 @@ int open_regular(const std::string& path, Runtime::OpenFailure& failure, std::si
 }
 }  // namespace
 
+const char* ShowEvent::name() const {
+  switch (kind) {
+    case Kind::open: return "open";
+    case Kind::play: return "play";
+    case Kind::banner: return "banner";
+    case Kind::stopped: return "stopped";
+    case Kind::exit: return "exit";
+    case Kind::esc: return "esc";
+    case Kind::limit: return "limit";
+  }
+  return "";
+}
+
+std::string ShowEvent::text() const {
+  if (kind == Kind::open) return std::string(name()) + " " + file;
+  if (kind == Kind::exit) return std::string(name()) + " " + std::to_string(status);
+  return name();
+}
+
 File* Runtime::open(const char* name, const char* mode) {
   opened_.emplace_back(name);
-  event(std::string("open ") + name);
+  event({ShowEvent::Kind::open, name});
   std::size_t size = 0;
   const int fd = open_regular(path_of(name), open_failure_, size);
   if (fd < 0) return nullptr;

@@ -14,6 +14,21 @@ namespace pc {
 
 struct File;
 
+// What a show run tells its host as it happens: a file opened for the show, the music started, the banner
+// shown, the show ended from outside (stopped), the program's exit; and a headless host's own, ESC pressed
+// on its schedule and its time limit reached.
+struct ShowEvent {
+  enum class Kind { open, play, banner, stopped, exit, esc, limit };
+  Kind kind;
+  std::string file = {};  // open: the name the show opened
+  int status = 0;    // exit: the program's exit status
+  // Its name ("open", "exit", ...): the log's and the page's word for it.
+  const char* name() const;
+  // The name and its argument, as the page has them ("open tonvex.001", "exit 0", "play").
+  std::string text() const;
+  bool operator==(const ShowEvent&) const = default;
+};
+
 class Runtime {
  public:
   Runtime() = default;
@@ -75,10 +90,10 @@ class Runtime {
   void out(const std::string& text);
   void err(const std::string& text);
 
-  // Something happened that a recorder may want in its log ("open tonvex.001", ...).
-  std::function<void(const std::string& event)> event_sink;
-  void event(const std::string& what) {
-    if (event_sink) event_sink(what);
+  // Something happened that a host may want to know of (a recorder's log, the page, the window's scene).
+  std::function<void(const ShowEvent& event)> event_sink;
+  void event(const ShowEvent& e) {
+    if (event_sink) event_sink(e);
   }
 
  private:

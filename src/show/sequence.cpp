@@ -29,7 +29,7 @@ void main_sequence() {
   music_stop();
   gfx::set_text_mode();
   pc::runtime().out(kBanner);
-  pc::runtime().event("banner");
+  pc::runtime().event({pc::ShowEvent::Kind::banner});
 }
 
 namespace {
@@ -57,10 +57,10 @@ int run_program() {
     try {
       main_sequence();
     } catch (const pc::HostStop& stop) {
-      pc::runtime().event("stopped");
+      pc::runtime().event({pc::ShowEvent::Kind::stopped});
       shut_down_in_order();
       pc::runtime().out(kBanner);
-      pc::runtime().event("banner");
+      pc::runtime().event({pc::ShowEvent::Kind::banner});
       status = stop.status;
     } catch (const LoadFailure& failure) {
       shut_down_in_order();
@@ -74,7 +74,7 @@ int run_program() {
   } catch (const pc::ProgramExit& exit) {
     status = exit.status;  // the kit's error exit, which has said why
   }
-  pc::runtime().event("exit " + std::to_string(status));
+  pc::runtime().event({pc::ShowEvent::Kind::exit, {}, status});
   return status;
 }
 

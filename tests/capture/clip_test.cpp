@@ -49,7 +49,7 @@ Clip record(std::optional<pc::Nanos> from, double volume = 100) {
   o.volume = volume;
   host::Recorder r(o);
   EXPECT_TRUE(r.open());
-  r.event("play", 0);
+  r.event({pc::ShowEvent::Kind::play}, 0);
   std::size_t sent = 0;
   for (std::int64_t k = 0; k < 40; ++k) {
     const pc::DisplayedFrame f = frame(k);

@@ -123,7 +123,7 @@ TEST(Recorder, SoundFileStartsAtEmulatedTimeZero) {
     o.sound.stereo = c.stereo;
     host::Recorder r(o);
     ASSERT_TRUE(r.open());
-    r.event("play", 250 * pc::kMilli);
+    r.event({pc::ShowEvent::Kind::play}, 250 * pc::kMilli);
     const std::uint8_t samples[4] = {1, 2, 3, 4};
     r.sound(samples, 4);
     ASSERT_TRUE(r.finish());

@@ -302,18 +302,19 @@ TEST(CaptureFiles, AFullDiskIsReportedAndTheFileIsGivenBack) {
 }
 
 TEST(CaptureLog, EventsBecomeObjectsWithTheirFields) {
+  using Kind = pc::ShowEvent::Kind;
   const struct {
-    const char* text;
+    pc::ShowEvent event;
     const char* json;
   } cases[] = {
-      {"open tonvex.001", R"({"event":"open","file":"tonvex.001","t":5})"},
-      {"exit 255", R"({"event":"exit","status":255,"t":5})"},
-      {"esc", R"({"event":"esc","t":5})"},
-      {"esc limit", R"({"event":"esc","cause":"limit","t":5})"},
-      {"banner", R"({"event":"banner","t":5})"},
-      {"open a\"b", R"({"event":"open","file":"a\"b","t":5})"},
+      {{Kind::open, "tonvex.001"}, R"({"event":"open","file":"tonvex.001","t":5})"},
+      {{Kind::exit, {}, 255}, R"({"event":"exit","status":255,"t":5})"},
+      {{Kind::esc}, R"({"event":"esc","t":5})"},
+      {{Kind::limit}, R"({"event":"limit","t":5})"},
+      {{Kind::banner}, R"({"event":"banner","t":5})"},
+      {{Kind::open, "a\"b"}, R"({"event":"open","file":"a\"b","t":5})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::event_json(c.text, 5), c.json);
+  for (const auto& c : cases) EXPECT_EQ(host::event_json(c.event, 5), c.json) << c.event.text();
 }
 
 TEST(CaptureLog, LinesReadBackAsWritten) {
@@ -327,7 +328,7 @@ TEST(CaptureLog, LinesReadBackAsWritten) {
   log.frame(f, -1);
   log.mark(2, 1'920'004'000);
   log.mode(pc::kModeText, 44'161'004'000);
-  log.event("open tonvex.001", 5'000);
+  log.event({pc::ShowEvent::Kind::open, "tonvex.001"}, 5'000);
   ASSERT_TRUE(log.close(error)) << error;
 
   std::vector<host::LogLine> lines;

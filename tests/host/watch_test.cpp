@@ -55,9 +55,11 @@ TEST(Watch, StartTimesAreMinutesAndSecondsOrSeconds) {
       {"", std::nullopt},         {"1:60", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(host::parse_start(c.text), c.t) << c.text;
-  EXPECT_EQ(host::scene_opened("open tonvex.005"), 5);
-  EXPECT_EQ(host::scene_opened("open tonvex.xm"), 0);
-  EXPECT_EQ(host::scene_opened("open tonvex.008"), 0);
+  using Kind = pc::ShowEvent::Kind;
+  EXPECT_EQ(host::scene_opened({Kind::open, "tonvex.005"}), 5);
+  EXPECT_EQ(host::scene_opened({Kind::open, "tonvex.xm"}), 0);
+  EXPECT_EQ(host::scene_opened({Kind::open, "tonvex.008"}), 0);
+  EXPECT_EQ(host::scene_opened({Kind::play}), 0);
 }
 
 TEST(PauseMark, IsDrawnInItsBoxInColoursThePictureDoesNotUse) {

@@ -177,8 +177,8 @@ TEST(MainSequence, TablesComeBeforeTheMusicAndTheKeyboardIsRestoredBeforeItStops
   std::memset(gfx::cos_table, 0, sizeof gfx::cos_table);
   std::memset(gfx::tunnel_map, 0, sizeof gfx::tunnel_map);
   bool tables_built_at_load = false;
-  options.on_event = [&](const std::string& e) {
-    if (e == "open tonvex.xm") tables_built_at_load = gfx::cos_table[0] == 256 && gfx::tunnel_map[0] != 0;
+  options.on_event = [&](const pc::ShowEvent& e) {
+    if (e == pc::ShowEvent{pc::ShowEvent::Kind::open, "tonvex.xm"}) tables_built_at_load = gfx::cos_table[0] == 256 && gfx::tunnel_map[0] != 0;
   };
   pc::Vector at_stop{}, bios{};
   options.kit_config.devices = {"watching"};

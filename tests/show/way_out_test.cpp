@@ -59,9 +59,9 @@ struct Show {
     host::HeadlessOptions options;
     options.folder = dir.path();
     options.limit = limit;
-    options.on_event = [&](const std::string& e) {
-      run.steps.push_back(e);
-      if (on_event) on_event(e);
+    options.on_event = [&](const pc::ShowEvent& e) {
+      run.steps.push_back(e.text());
+      if (on_event) on_event(e.text());
     };
     options.on_mode = [&](std::uint8_t m) {
       run.steps.push_back("mode " + std::to_string(m));

@@ -117,7 +117,7 @@ CaptureOutcome capture_show(const CaptureOptions& options) {
     run.kit_config.sample_sink = [&](const void* data, std::size_t bytes) { recorder.sound(data, bytes); };
   run.kit_config.mark_sink = [&](std::int32_t value, pc::Nanos heard) { recorder.mark(value, heard); };
   run.on_mode = [&](std::uint8_t mode) { recorder.mode(mode, pc::machine().now()); };
-  run.on_event = [&](const std::string& text) { recorder.event(text, pc::machine().now()); };
+  run.on_event = [&](const pc::ShowEvent& e) { recorder.event(e, pc::machine().now()); };
   run.on_frame = [&](const pc::DisplayedFrame& frame) {
     recorder.frame(frame, kit::last_sync_value());
     progress.update(recorder.done(), recorder.scene());

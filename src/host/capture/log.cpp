@@ -69,17 +69,10 @@ bool is_integer_text(const std::string& s) {
   return true;
 }
 
-std::string event_json(const std::string& text, pc::Nanos t) {
-  const auto space = text.find(' ');
-  const std::string name = text.substr(0, space);
-  const std::string arg = space == std::string::npos ? "" : text.substr(space + 1);
-  std::string out = "{\"event\":" + quoted(name);
-  if (!arg.empty()) {
-    if (name == "open") out += ",\"file\":" + quoted(arg);
-    else if (name == "exit" && is_integer_text(arg)) out += ",\"status\":" + arg;
-    else if (name == "esc") out += ",\"cause\":" + quoted(arg);
-    else out += ",\"detail\":" + quoted(arg);
-  }
+std::string event_json(const pc::ShowEvent& e, pc::Nanos t) {
+  std::string out = "{\"event\":" + quoted(e.name());
+  if (e.kind == pc::ShowEvent::Kind::open) out += ",\"file\":" + quoted(e.file);
+  if (e.kind == pc::ShowEvent::Kind::exit) out += ",\"status\":" + std::to_string(e.status);
   return out + ",\"t\":" + std::to_string(t) + "}";
 }
 
@@ -103,7 +96,7 @@ void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
   writer_.frame_line(head, repeat ? nullptr : frame.vram.data(), tail);
 }
 
-void CaptureLog::event(const std::string& text, pc::Nanos t) { writer_.line(event_json(text, t) + "\n"); }
+void CaptureLog::event(const pc::ShowEvent& e, pc::Nanos t) { writer_.line(event_json(e, t) + "\n"); }
 
 void CaptureLog::mark(std::int32_t value, pc::Nanos heard) {
   char line[96];

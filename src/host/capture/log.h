@@ -3,7 +3,7 @@
 // with t the emulated time of the latch in nanoseconds, sync the value of the kit's last information
 // record, and the FNV-1a 64-bit hashes of the 64,000 bytes of video memory and the 768 bytes of the DAC.
 // An event: {"event":"open","file":"tonvex.001","t":...}, {"event":"mark","value":2,"t":...} (t: when the
-// mark was heard), {"event":"esc","t":...} ("cause":"limit" when --until pressed it), {"event":"mode",
+// mark was heard), {"event":"esc","t":...}, {"event":"limit","t":...}, {"event":"mode",
 // "mode":"13h","t":...}, {"event":"play","t":...}, {"event":"banner","t":...}, {"event":"exit","status":0,
 // "t":...}. Lines come in the order the recorder learns of things; a mark's line is written when the
 // show's poll takes it, so its t (when it was heard) may be earlier than the line before it.
@@ -16,6 +16,7 @@
 
 #include "host/capture/log_writer.h"
 #include "pc/machine.h"
+#include "pc/runtime.h"
 
 namespace host {
 
@@ -36,8 +37,7 @@ class CaptureLog {
 
   bool open(const std::string& path, std::string& error);
   void frame(const pc::DisplayedFrame& frame, std::int32_t sync);
-  // One of the run-time library's or the host's events, as its text ("open tonvex.001", "exit 0", ...).
-  void event(const std::string& text, pc::Nanos t);
+  void event(const pc::ShowEvent& e, pc::Nanos t);
   void mark(std::int32_t value, pc::Nanos heard);
   void mode(std::uint8_t mode, pc::Nanos t);
   bool close(std::string& error);
@@ -56,7 +56,7 @@ class CaptureLog {
 // number: at most 18 characters).
 bool is_integer_text(const std::string& s);
 
-// The JSON form of an event's text (without the closing brace's time field); exposed for tests.
-std::string event_json(const std::string& text, pc::Nanos t);
+// An event's line, without its newline; exposed for tests.
+std::string event_json(const pc::ShowEvent& e, pc::Nanos t);
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include "host/capture/y4m.h"
 #include "host/image.h"
 #include "host/png.h"
+#include "host/watch.h"
 
 namespace host {
 namespace {
@@ -171,11 +172,10 @@ void Recorder::sound(const void* data, std::size_t bytes) {
   if (ffmpeg_) ffmpeg_->audio(from, bytes);
 }
 
-void Recorder::event(const std::string& text, pc::Nanos now) {
-  if (log_takes(now)) log_->event(text, now);
-  if (text.size() == 15 && text.rfind("open tonvex.00", 0) == 0 && text[14] >= '1' && text[14] <= '7')
-    scene_ = text[14] - '0';
-  if (text == "play" && wants_sound()) {
+void Recorder::event(const pc::ShowEvent& e, pc::Nanos now) {
+  if (log_takes(now)) log_->event(e, now);
+  if (const int scene = scene_opened(e)) scene_ = scene;
+  if (e.kind == pc::ShowEvent::Kind::play && wants_sound()) {
     // The kit counts its samples from this instant, so its sample n is heard at now + n / rate; with pad
     // samples of silence before it, sample pad + n of the file is heard at (pad + n) / rate, within half a
     // sample of that.

@@ -11,6 +11,7 @@
 #include "host/capture/options.h"
 #include "kit/gain.h"
 #include "pc/machine.h"
+#include "pc/runtime.h"
 
 namespace host {
 
@@ -33,9 +34,9 @@ class Recorder {
   void frame(const pc::DisplayedFrame& frame, std::int32_t sync);
   // Mixed sound in the options' format, in order from the first sample.
   void sound(const void* data, std::size_t bytes);
-  // A run-time library or host event at emulated time now. "play" marks the first sample's time: the
-  // sound files start at emulated time 0, like the frames, with silence up to it.
-  void event(const std::string& text, pc::Nanos now);
+  // A show run's event at emulated time now. play marks the first sample's time: the sound files start
+  // at emulated time 0, like the frames, with silence up to it.
+  void event(const pc::ShowEvent& e, pc::Nanos now);
   void mode(std::uint8_t mode, pc::Nanos now);
   void mark(std::int32_t value, pc::Nanos heard);
   // Closes every file. False if anything could not be written. ffmpeg may take a while to encode what it

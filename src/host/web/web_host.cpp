@@ -147,13 +147,13 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
     text.show();
     tonvex_page_error(s.c_str());
   };
-  runtime.event_sink = [&](const std::string& what) {
-    if (what.rfind("open ", 0) == 0) wait_for_file(runtime, what.substr(5));
+  runtime.event_sink = [&](const pc::ShowEvent& e) {
+    if (e.kind == pc::ShowEvent::Kind::open) wait_for_file(runtime, e.file);
     // The music's time counts from play: whatever the clock did before it (the menu held it still, the
     // module took its time to load), from here on the show is held to the page clock from this instant,
     // as a sound output holds it from its start.
-    if (what == "play") machine_host.timebase().anchor(machine.now(), wall_now());
-    tonvex_page_event(what.c_str(), 0, static_cast<double>(machine.now()), page_now_ms());
+    if (e.kind == pc::ShowEvent::Kind::play) machine_host.timebase().anchor(machine.now(), wall_now());
+    tonvex_page_event(e.text().c_str(), 0, static_cast<double>(machine.now()), page_now_ms());
   };
 
   kit::Config config;
@@ -190,7 +190,7 @@ int run_emulated(TextScreen& text, Canvas& canvas) {
     log.mode(mode, pc::machine().now());
     tonvex_page_mode(mode);
   };
-  run.on_event = [&](const std::string& what) { log.event(what, pc::machine().now()); };
+  run.on_event = [&](const pc::ShowEvent& e) { log.event(e, pc::machine().now()); };
   run.on_frame = [&](const pc::DisplayedFrame& frame) {
     log.frame(frame, kit::last_sync_value());
     canvas.latched(frame);

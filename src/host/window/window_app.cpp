@@ -247,7 +247,7 @@ int run_show(Shared& shared, const WindowOptions& options, WindowMachineHost& ma
       std::fwrite(text.data(), 1, text.size(), stderr);
       std::fflush(stderr);
     };
-    runtime.event_sink = [&](const std::string& what) { machine_host.event(what); };
+    runtime.event_sink = [&](const pc::ShowEvent& e) { machine_host.event(e); };
     machine.set_host(&machine_host);
     machine_host.begin_run(seek);
     {

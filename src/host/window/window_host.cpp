@@ -110,8 +110,8 @@ void WindowMachineHost::begin_run(const Seek& seek) {
   catching_up_.store(seek.any());
 }
 
-void WindowMachineHost::event(const std::string& what) {
-  if (const int scene = scene_opened(what)) scene_ = scene;
+void WindowMachineHost::event(const pc::ShowEvent& e) {
+  if (const int scene = scene_opened(e)) scene_ = scene;
 }
 
 void WindowMachineHost::end_catch_up(pc::Machine& m) {

@@ -69,7 +69,7 @@ class WindowMachineHost : public pc::MachineHost {
   // A run of the show begins on a fresh machine: unwatched up to seek (if any), then in real time.
   void begin_run(const Seek& seek);
   // The run-time library's events: which scene is on.
-  void event(const std::string& what);
+  void event(const pc::ShowEvent& e);
   // While a run goes unwatched to its seek: the kit's output plays nothing and the pacer holds nothing.
   const std::atomic<bool>& catching_up() const { return catching_up_; }
   // A jump ended this run: the next one goes to this seek. Whatever the ended run still says (its
