@@ -88,12 +88,19 @@ window_matches_recorder "no shared memory"
 
 # The GPU renderer, forced (a switch for the tests) onto the GL this machine has, Mesa's llvmpipe where
 # there is no card: its smooth scaling rounds unlike the CPU scaler, so the match is within the
-# tolerance; at a size with blended rows and columns, and at the start size. The switch leaves the program
-# no other way to draw, so a match is the renderer's.
+# tolerance; at a size with blended rows and columns, at the start size and in full screen (and the CPU
+# scaler's rows in full screen beside it). The switch leaves the program no other way to draw, so a match
+# is the renderer's.
 stop_xvfb
 start_xvfb
-exact=
+cpu_exact=$exact exact=
 export TONVEX_TEST_GPU_RENDERER=1
 window_matches_recorder "the GPU renderer" --window 1000x750
 window_matches_recorder "the GPU renderer at the start size"
+# Full screen on a 4:3 display: the window covers it, and the picture fills it.
+stop_xvfb
+start_xvfb -screen 0 1280x960x24
+window_matches_recorder "the GPU renderer in full screen" --fullscreen
 unset TONVEX_TEST_GPU_RENDERER
+exact=$cpu_exact
+window_matches_recorder "full screen" --fullscreen
