@@ -3,7 +3,7 @@
 
   av_sync.py tap RAW STAMPS          reads raw sound from standard input (parec's), writes it to RAW and,
                                      for each piece as it arrives, "BYTES_SO_FAR NANOSECONDS" to STAMPS.
-  av_sync.py measure WAV RAW STAMPS TIMING [--from S] [--bounds MEDIAN,P90]
+  av_sync.py measure WAV RAW STAMPS TIMING [--from S] [--bounds MEDIAN,P90] [--marks LOG]
                                      WAV: the recorder's sound of the same show (sample k is emulated time
                                      k / rate); RAW, STAMPS: what the tap heard; TIMING: the window's frame
                                      times (TONVEX_TIMING_LOG). Prints, for every frame shown from S seconds
@@ -11,7 +11,9 @@
                                      of the music coming out as it was handed over (positive: the picture
                                      leads), as its median, 99th percentile and worst, in milliseconds;
                                      with --bounds, fails (status 1) where |median| or the 90th
-                                     percentile of |A/V| is over the bounds (ms).
+                                     percentile of |A/V| is over the bounds (ms); with --marks (the
+                                     recorder's --log of the same show), how long after each mark was
+                                     heard the first frame at or after it was handed over.
 
 The recording is placed on the music by cross-correlating each 46 ms piece of it with the recorder's
 sound, near where the previous piece was found; pieces that match nothing well (silence) are left out.
@@ -113,6 +115,27 @@ def measure(args):
         print('av_sync: no frame of mode 13h while the music was heard')
         return 2
     a = np.abs(av)
+    marks_line = ''
+    if '--marks' in args:
+        # Each mark is taken by the first frame at or after its time (its tick is stamped where it stands
+        # in the music, as the recorder has it); late: that frame's hand-over less the moment the music
+        # at the mark came out.
+        import json
+        late = []
+        for line in open(args[args.index('--marks') + 1]):
+            e = json.loads(line)
+            if e.get('event') != 'mark' or e['t'] < first_music + start_s * 1e9 or e['t'] > musics[-1]:
+                continue
+            after = np.where((emu >= e['t']) & (mode == 0x13))[0]
+            if len(after) == 0:
+                continue
+            heard_wall = np.interp(e['t'], musics, walls)
+            late.append((wall[after[0]] - heard_wall) / 1e6)
+        if late:
+            late = np.array(late)
+            within = int(np.sum(np.abs(late) <= FRAME_MS))
+            marks_line = (f'  marks {len(late)}: taken {late.min():+.1f} to {late.max():+.1f} ms after heard, '
+                          f'{within} within a frame')
     if '--bounds' in args:
         median_max, p90_max = (float(x) for x in args[args.index('--bounds') + 1].split(','))
         if abs(np.median(av)) > median_max or np.percentile(a, 90) > p90_max:
@@ -121,7 +144,7 @@ def measure(args):
             return 1
     print(f'frames {len(av)}  A/V ms: median {np.median(av):+.1f}  |p99| {np.percentile(a, 99):.1f}  '
           f'worst {av[np.argmax(a)]:+.1f}  (one frame is {FRAME_MS:.1f})  pieces matched {len(walls)}  '
-          f'sink clock {-slope * rate / 1e9 * 1e6:+.0f} ppm fast')
+          f'sink clock {-slope * rate / 1e9 * 1e6:+.0f} ppm fast' + marks_line)
     return 0
 
 

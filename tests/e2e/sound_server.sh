@@ -23,11 +23,11 @@ start_pulse
 start_xvfb
 cd "$data"
 seconds=14
-# The recorder's sound of the same stretch, to place the recording on the music.
-record_to_limit "$capture" --until $((seconds + 4))s --audio "$scratch/ref.wav" --no-progress
+# The recorder's sound of the same stretch, to place the recording on the music, and its marks.
+record_to_limit "$capture" --until $((seconds + 4))s --audio "$scratch/ref.wav" --log "$scratch/ref.log" --no-progress
 
 for run in "through PulseAudio|TONVEX_TEST_NONE=1" \
   "through PulseAudio, the callback stalled 100 ms at 4 s|TONVEX_TEST_AUDIO_STALL=4000:100"; do
-  play_and_measure "${run%%|*}" "${run#*|}" -- --from 1 --bounds 30,50
+  play_and_measure "${run%%|*}" "${run#*|}" -- --from 1 --bounds 30,50 --marks "$scratch/ref.log"
   echo "ok: ${run%%|*}: $measured"
 done
