@@ -90,10 +90,11 @@ void Machine::charge(Nanos cost) { advance_to(now_ + cost); }
 
 void Machine::advance_to(Nanos t) {
   if (t <= now_) return;
-  while (vga_timing::frame_start(next_frame_) <= t) {
-    now_ = vga_timing::frame_start(next_frame_);
+  while (next_latch_ <= t) {
+    now_ = next_latch_;
     latch_frame(next_frame_);
     ++next_frame_;
+    next_latch_ = vga_timing::frame_start(next_frame_);
   }
   now_ = t;
 }
@@ -254,10 +255,32 @@ void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
 }
 
 // Whole-frame writes go a row at a time, so a retrace that starts during the copy latches the rows that
-// have arrived and the old rows below them, as the real display would show the tear.
+// have arrived and the old rows below them, as the real display would show the tear. Each row is charged,
+// then stored, as vram_write does; the rows are stored together, in one copy, up to the row whose charge
+// reaches the next retrace (and that one's store waits until after the latch).
 void Machine::vram_copy(const std::uint8_t* src) {
-  for (int row = 0; row < kScreenHeight; ++row)
-    vram_write(static_cast<std::size_t>(row) * kScreenWidth, src + row * kScreenWidth, kScreenWidth);
+  status_spin_ = false;
+  operations_ += kScreenHeight;  // a write a row
+  constexpr Nanos row_cost = static_cast<Nanos>(kScreenWidth) * cost::vram_byte;
+  const auto store = [&](int from, int to) {
+    if (from == to) return;
+    const auto at = static_cast<std::size_t>(from) * kScreenWidth;
+    std::memcpy(vram_.data() + at, src + at, static_cast<std::size_t>(to - from) * kScreenWidth);
+    vram_written_ = true;
+  };
+  int stored = 0;
+  for (int row = 0; row < kScreenHeight;) {
+    // Rows whose charges all end before the next retrace starts: time moves on and nothing latches.
+    const auto quiet = static_cast<int>(std::min<Nanos>(kScreenHeight - row, (next_latch_ - now_ - 1) / row_cost));
+    now_ += quiet * row_cost;
+    row += quiet;
+    if (row == kScreenHeight) break;
+    store(stored, row);
+    stored = row;
+    advance_to(now_ + row_cost);  // latches; this row is stored after
+    ++row;
+  }
+  store(stored, kScreenHeight);
 }
 
 void Machine::vram_fill(std::uint8_t value) {

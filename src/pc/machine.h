@@ -117,7 +117,7 @@ class Machine {
   // latch: the host is serviced at the next safe point (the window host sleeps off the difference there),
   // so every frame is latched when its time has come on the wall clock too.
   void skip_to(Nanos t) {
-    const Nanos before_latch = vga_timing::frame_start(next_frame_) - 1;
+    const Nanos before_latch = next_latch_ - 1;
     advance_to(t < before_latch ? t : before_latch);
     next_service_ = now_;
   }
@@ -192,6 +192,7 @@ class Machine {
   Nanos next_service_ = 0;
   std::uint64_t operations_ = 0;
   std::int64_t next_frame_ = 1;  // the next retrace start that will latch a frame
+  Nanos next_latch_ = vga_timing::frame_start(1);  // its time, kept: every charge looks at it
 
   std::array<std::uint8_t, kFrameBytes> vram_{};
   std::array<std::uint8_t, kPaletteBytes> dac_{};

@@ -1,6 +1,8 @@
 // The emulated clock as the show observes it: the retrace bit, frame pacing, latched frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "gfx/display.h"
@@ -98,10 +100,23 @@ TEST(Clock, ALatchedFrameIsVideoMemoryAndDacAtTheRetraceStart) {
   // A copy that starts 10 ms into a frame is cut by the next retrace: the latched frame has the new rows
   // that had arrived (about 4.27 ms of 8 ms worth) over the old ones.
   rig.machine.advance_to(rig.machine.now() + 10 * pc::kMilli);
+  const pc::Nanos start = rig.machine.now();
+  const pc::Nanos retrace = pc::vga_timing::frame_start(pc::vga_timing::frame_at(start) + 1);
   gfx::copy_to_screen(b.data());
   const pc::DisplayedFrame& torn = rig.host.frames.back();
   EXPECT_EQ(torn.vram[0], 22);
   EXPECT_EQ(torn.vram[63'999], 11);
+  // Row by row, each charged before it is stored: the row whose charge reaches the retrace is not in the
+  // latched frame, every row before it is, whole.
+  constexpr pc::Nanos row_cost = 320 * pc::cost::vram_byte;
+  const auto arrived = static_cast<std::size_t>((retrace - start + row_cost - 1) / row_cost - 1);
+  ASSERT_GT(arrived, 0u);
+  ASSERT_LT(arrived, 200u);
+  const std::vector<std::uint8_t> latched(torn.vram.begin(), torn.vram.end());
+  EXPECT_EQ(std::count(latched.begin(), latched.begin() + static_cast<std::ptrdiff_t>(arrived * 320), 22),
+            static_cast<std::ptrdiff_t>(arrived * 320));
+  EXPECT_EQ(std::count(latched.begin() + static_cast<std::ptrdiff_t>(arrived * 320), latched.end(), 11),
+            static_cast<std::ptrdiff_t>((200 - arrived) * 320));
 }
 
 }  // namespace
