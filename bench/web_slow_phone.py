@@ -1,16 +1,17 @@
 #!/usr/bin/python3
-"""What the page played against the recorder's sound:  web_slow_phone.py OUT_FOLDER NATIVE.wav
+"""What the page played against the recorder's sound:  web_slow_phone.py OUT_FOLDER NATIVE.wav NATIVE.log
 
 OUT_FOLDER holds web_slow_phone.js's tap (mono float from a context frame) and its marks. Every 50 ms of
 the tap, the stretch is found in the recorder's sound (the offset that matches it best, searched near the
 last one): the offset's steps are sound frames dropped (it grows) or silence put in (it shrinks); a mark
-is acted on late by the recorder's time at the frame the page took it at, less the mark's own time.
-(That second figure takes the recording's sample n as heard at n / rate; where the kit's heard time for a
-mark is not its sample's place in the recording, the figure is off by the difference.)"""
+is acted on late by the recording's time at the frame the page took it at, less the time the recorder's
+log gives the same mark (the k-th mark of the page is the log's k-th): both on the recording's own clock,
+whatever the page's output put before the music."""
 import json, sys, wave
 import numpy as np
 
-out, native_path = sys.argv[1], sys.argv[2]
+out, native_path, log_path = sys.argv[1], sys.argv[2], sys.argv[3]
+native_marks = [json.loads(l)['t'] / 1e9 for l in open(log_path) if '"event":"mark"' in l]
 meta = json.load(open(out + '/tap.json'))
 tap = np.fromfile(out + '/tap.f32', dtype=np.float32).astype(np.float64)
 with wave.open(native_path) as w:
@@ -65,11 +66,12 @@ def native_at(frame):
     return (t - near[1]) / rate
 frame_ms = 1000 * 800 * 449 / 25175000
 late = []
-for m in meta['marks']:
-    if m.get('heardFrame') is None:
+for k, m in enumerate(meta['marks']):
+    if m.get('heardFrame') is None or k >= len(native_marks):
         continue
-    late.append((m['value'], (native_at(m['heardFrame']) - m['emulated'] / 1e9) * 1000))
+    late.append((m['value'], (native_at(m['heardFrame']) - native_marks[k]) * 1000))
 if late:
+    print('each mark, ms late:', ' '.join(f'{v:.0f}' for _, v in late))
     worst = max(late, key=lambda v: abs(v[1]))
     print(f'{len(late)} marks: acted on {min(v for _, v in late):.1f} to {max(v for _, v in late):.1f} ms after they were '
           f'heard (worst mark {worst[0]}: {worst[1]:.1f} ms; two frames are {2 * frame_ms:.1f} ms)')
