@@ -56,6 +56,38 @@ async function expectChosen(page, entry, what) {
   }
 }
 const events = (page, name) => page.evaluate((n) => window.tonvex.events.filter((e) => e.name === n), name);
+// A web server of the test's own that breaks on purpose: under /reset/ the connection is cut halfway
+// through tonvex.005 (its whole length announced), under /badwasm/ tonvex.wasm is not WebAssembly; every
+// other file is the folder's. Resolves to {url, close}.
+function brokenSite(folder) {
+  const http = require('http');
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm'};
+  const server = http.createServer((req, res) => {
+    const [, prefix, name] = req.url.split('?')[0].match(/^\/([a-z]+)\/(.*)$/) || [];
+    const file = path.join(folder, name || 'index.html');
+    if (!name && prefix) { res.writeHead(200, {'Content-Type': 'text/html'}); res.end(fs.readFileSync(path.join(folder, 'index.html'))); return; }
+    if (!fs.existsSync(file) || !fs.statSync(file).isFile()) { res.writeHead(404); res.end(); return; }
+    const bytes = fs.readFileSync(file);
+    if (prefix === 'badwasm' && name === 'tonvex.wasm') {
+      res.writeHead(200, {'Content-Type': 'application/wasm', 'Content-Length': bytes.length});
+      res.end(Buffer.alloc(bytes.length, 0x5a));
+      return;
+    }
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Content-Length': bytes.length,
+                        'Cache-Control': 'no-store'});
+    if (prefix === 'reset' && name === 'tonvex.005') {
+      // Cut once the browser has had time to read what came (a reset drops what it has not read yet).
+      res.write(bytes.subarray(0, bytes.length >> 1), () => setTimeout(() => res.socket.destroy(), 300));
+      return;
+    }
+    res.end(bytes);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: 'http://127.0.0.1:' + server.address().port + '/',
+    close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+  })));
+}
+
 async function waitFor(page, fn, arg, timeout) {
   await page.waitForFunction(fn, arg, {timeout, polling: 50});
 }
@@ -494,6 +526,30 @@ const tests = {
     check(errors.some((e) => e.includes('tonvex.005') && e.includes('404')), 'no message names the file and status: ' + errors.join(' / '));
     await page.close();
     return errors.join(' / ');
+  },
+
+  // A connection lost halfway through a file names the file and says what happened, not the browser's
+  // "Failed to fetch"; a damaged program is said in plain words, not Emscripten's developer text.
+  async brokenServer(browser) {
+    const own = await brokenSite(web);
+    const said = [];
+    try {
+      for (const [where, file, words] of [['reset/', 'tonvex.005', 'the connection to the server was lost'],
+                                          ['badwasm/', 'tonvex.wasm', 'came damaged or is not the one this page was made with']]) {
+        const {page} = await open(browser, own.url + where + '?sound=none');
+        await waitFor(page, () => window.tonvex.errors.length > 0 || window.tonvex.state === 'waiting', null, 30000);
+        if (await state(page) === 'waiting') await page.keyboard.press('Enter');
+        await waitFor(page, () => window.tonvex.errors.length > 0, null, 30000);
+        const errors = await page.evaluate(() => window.tonvex.errors);
+        check(errors.some((e) => e.includes(file) && e.includes(words)), where + ': no plain message names ' + file + ': ' + errors.join(' / '));
+        check(!errors.some((e) => /Failed to fetch|network error|Aborted\(/.test(e)), where + ': the browser\'s or Emscripten\'s words: ' + errors.join(' / '));
+        said.push(errors.join(' / '));
+        await page.close();
+      }
+    } finally {
+      await own.close();
+    }
+    return said.join(' | ');
   },
 
   // A scene file of the wrong size is refused in the data check's words: the first scene's before the

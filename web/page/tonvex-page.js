@@ -367,16 +367,31 @@
   }
   showProgress();
 
+  // What a lost connection did, in words: the browser's own ("Failed to fetch", "network error") say
+  // neither which file nor what happened.
+  function lost(name, got, expected) {
+    const where = got === 0 ? 'before any of it came' :
+      'after ' + got + (expected ? ' of its ' + expected : '') + ' bytes';
+    return new Error('Cannot load ' + name + ': the connection to the server was lost ' + where +
+                     ' (reload the page to try again)');
+  }
   async function load(name) {
     let response;
     try {
       response = await fetch(name);
     } catch (err) {
-      throw new Error('Cannot load ' + name + ': ' + err.message);
+      throw lost(name, 0, 0);
     }
     if (!response.ok) throw new Error('Cannot load ' + name + ': HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+    const expected = Number(response.headers.get('Content-Length')) || 0;
+    const encoded = response.headers.get('Content-Encoding');
     if (!response.body || !response.body.getReader) {
-      const whole = new Uint8Array(await response.arrayBuffer());
+      let whole;
+      try {
+        whole = new Uint8Array(await response.arrayBuffer());
+      } catch (err) {
+        throw lost(name, 0, expected);
+      }
       loading.received += whole.length;
       showProgress();
       return whole;
@@ -385,7 +400,13 @@
     const parts = [];
     let length = 0;
     for (;;) {
-      const {done, value} = await reader.read();
+      let step;
+      try {
+        step = await reader.read();
+      } catch (err) {
+        throw lost(name, length, encoded ? 0 : expected);
+      }
+      const {done, value} = step;
       if (done) break;
       parts.push(value);
       length += value.length;
@@ -457,7 +478,12 @@
       say(notes.join(' '), notes.length > 0);
       program.callMain([]);
     } catch (err) {
-      fail(err.message);
+      // A program that does not compile came damaged (or is not this page's): Emscripten's own text is for
+      // its developers.
+      const broken = (typeof WebAssembly === 'object' && err instanceof WebAssembly.CompileError) ||
+        /CompileError|magic word|expected magic/.test(String(err && err.message));
+      fail(broken ? 'tonvex.wasm, the show\'s program, came damaged or is not the one this page was made with: ' +
+                    'reload the page, and if it stays so, copy build/web to the server again.' : err.message);
     }
   }
   // The tap or key that lets the sound start, when the address has answered the menu.
