@@ -86,17 +86,13 @@ void Machine::set_pm_vector(std::uint8_t number, Vector v) {
   vectors_[number] = v;
 }
 
-void Machine::charge(Nanos cost) { advance_to(now_ + cost); }
-
-void Machine::advance_to(Nanos t) {
-  if (t <= now_) return;
+void Machine::latch_until(Nanos t) {
   while (next_latch_ <= t) {
     now_ = next_latch_;
     latch_frame(next_frame_);
     ++next_frame_;
     next_latch_ = vga_timing::frame_start(next_frame_);
   }
-  now_ = t;
 }
 
 void Machine::latch_frame(std::int64_t period) {

@@ -110,9 +110,14 @@ class Machine {
   // ---- the clock ----
   Nanos now() const { return now_; }
   // Charge the cost of an operation: time moves on, retraces that start on the way latch their frames.
-  void charge(Nanos cost);
+  void charge(Nanos cost) { advance_to(now_ + cost); }
   // Move time on to t (no-op if t is not later). Latches frames and runs the host's service on the way.
-  void advance_to(Nanos t);
+  // Inline: most charges reach no retrace, and then time only moves on.
+  void advance_to(Nanos t) {
+    if (t <= now_) return;
+    if (t >= next_latch_) latch_until(t);
+    now_ = t;
+  }
   // A busy-wait that can observe nothing before t goes straight there, but never past the next frame
   // latch: the host is serviced at the next safe point (the window host sleeps off the difference there),
   // so every frame is latched when its time has come on the wall clock too.
@@ -183,6 +188,8 @@ class Machine {
 
  private:
   void latch_frame(std::int64_t period);
+  // Latches every frame whose retrace starts at or before t, each at its own time.
+  void latch_until(Nanos t);
   void deliver_key();
   void run_vector(std::uint8_t number);
   std::uint8_t read_status();
