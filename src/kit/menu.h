@@ -2,6 +2,7 @@
 // the screen it is drawn on belongs to the host (MenuScreen).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct Settings {
   int rate = 44100;
   bool sixteen_bit = true;
   bool stereo = true;
+
+  // One sample frame: a sample of each channel.
+  int channels() const { return stereo ? 2 : 1; }
+  std::size_t bytes_per_frame() const { return bytes_per_frame_of(sixteen_bit, stereo); }
+  static constexpr std::size_t bytes_per_frame_of(bool sixteen_bit, bool stereo) {
+    return (sixteen_bit ? 2u : 1u) * (stereo ? 2u : 1u);
+  }
 };
 
 inline constexpr int kMixingRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};

@@ -1,5 +1,6 @@
 #include "kit/player.h"
 
+#include "kit/menu.h"
 #include "kit/module.h"
 
 namespace kit {
@@ -17,7 +18,7 @@ int Player::start(int rate, bool sixteen_bit, bool stereo) {
   started_ = true;
   rate_ = rate;
   sixteen_bit_ = sixteen_bit;
-  bytes_per_frame_ = static_cast<std::size_t>((sixteen_bit ? 2 : 1) * (stereo ? 2 : 1));
+  bytes_per_frame_ = Settings::bytes_per_frame_of(sixteen_bit, stereo);
   return 0;
 }
 

@@ -60,11 +60,32 @@ CommandOption text_option(const char* name, const char* value, const char* help,
 
 // Whether the name ends in one of the extensions, with something before it.
 bool ends_in(const std::string& value, std::initializer_list<const char*> extensions) {
-  for (const char* e : extensions) {
-    const std::string ext = e;
-    if (value.size() > ext.size() && value.compare(value.size() - ext.size(), ext.size(), ext) == 0) return true;
-  }
+  for (const char* e : extensions)
+    if (value.size() > std::string_view(e).size() && value.ends_with(e)) return true;
   return false;
+}
+
+// An emulated time (parse_time) into target.
+template <class Target>
+CommandOption time_option(const char* name, const char* help, Target& target) {
+  return {name, "TIME", help, [&target](const std::string& v) -> std::string {
+            const auto t = parse_time(v);
+            if (!t) return "not an emulated time";
+            target = *t;
+            return {};
+          }};
+}
+
+// A size WxH (parse_size) into target; with even_sides, each side a multiple of 2.
+template <class Target>
+CommandOption size_option(const char* name, const char* help, Target& target, bool even_sides) {
+  return {name, "WxH", help, [&target, even_sides](const std::string& v) -> std::string {
+            const auto size = parse_size(v);
+            if (!size || (even_sides && (size->width % 2 || size->height % 2)))
+              return even_sides ? "not a size WxH with even sides" : "not a size WxH";
+            target = *size;
+            return {};
+          }};
 }
 
 }  // namespace
@@ -80,13 +101,8 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.video = v;
          return {};
        }},
-      {"video-size", "WxH", "the size of .mp4/.mkv video, 4:3 with sharp pixels (default 1280x960)",
-       [&o](const std::string& v) -> std::string {
-         const auto size = parse_size(v);
-         if (!size || size->width % 2 || size->height % 2) return "not a size WxH with even sides";
-         o.video_size = *size;
-         return {};
-       }},
+      size_option("video-size", "the size of .mp4/.mkv video, 4:3 with sharp pixels (default 1280x960)",
+                  o.video_size, true),
       {"quality", "fast|small", ".mp4/.mkv encoded quickly (default), or slowly into a smaller file",
        [&o](const std::string& v) -> std::string {
          if (v != "fast" && v != "small") return "the quality must be fast or small";
@@ -110,13 +126,7 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          have_frames = true;
          return {};
        }},
-      {"scale", "WxH", "the size of the PNG pictures",
-       [&o](const std::string& v) -> std::string {
-         const auto size = parse_size(v);
-         if (!size) return "not a size WxH";
-         o.png_scale = *size;
-         return {};
-       }},
+      size_option("scale", "the size of the PNG pictures", o.png_scale, false),
       {"log", "FILE", "JSON lines: one per displayed frame, and the show's events in order",
        [&o](const std::string& v) -> std::string {
          // Standard output carries the show's own output (the banner).
@@ -125,27 +135,10 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
          o.log = v;
          return {};
        }},
-      {"esc-at", "TIME", "press ESC at this emulated time",
-       [&o](const std::string& v) -> std::string {
-         const auto t = parse_time(v);
-         if (!t) return "not an emulated time";
-         o.esc_at = *t;
-         return {};
-       }},
-      {"from", "TIME", "record only from here on (video, sound, PNG, log), from the frame on screen then",
-       [&o](const std::string& v) -> std::string {
-         const auto t = parse_time(v);
-         if (!t) return "not an emulated time";
-         o.from = *t;
-         return {};
-       }},
-      {"until", "TIME", "end the run here if the show is still running, status 3 (default 15m)",
-       [&o](const std::string& v) -> std::string {
-         const auto t = parse_time(v);
-         if (!t) return "not an emulated time";
-         o.until = *t;
-         return {};
-       }},
+      time_option("esc-at", "press ESC at this emulated time", o.esc_at),
+      time_option("from", "record only from here on (video, sound, PNG, log), from the frame on screen then",
+                  o.from),
+      time_option("until", "end the run here if the show is still running, status 3 (default 15m)", o.until),
   };
   for (CommandOption& option : sound_format_options(o.sound)) table.push_back(std::move(option));
   table.push_back(volume_option(o.volume, "the level of the WAV and .mp4/.mkv sound"));

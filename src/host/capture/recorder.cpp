@@ -17,10 +17,6 @@
 namespace host {
 namespace {
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string frame_file(const std::string& folder, std::int64_t number, const char* ext) {
   char name[48];
   std::snprintf(name, sizeof name, "/frame-%06lld.%s", static_cast<long long>(number), ext);
@@ -83,7 +79,7 @@ bool Recorder::open() {
   }
   if (!options_.video.empty() && !make_parent(options_.video, error)) {
     fail(error);
-  } else if (ends_with(options_.video, ".y4m")) {
+  } else if (options_.video.ends_with(".y4m")) {
     y4m_ = std::make_unique<Y4mWriter>();
     if (!y4m_->open(options_.video, error)) fail(error);
   } else if (!options_.video.empty()) {
@@ -148,7 +144,7 @@ void Recorder::check_sinks() {
 }
 
 std::size_t Recorder::bytes_per_sample_frame() const {
-  return static_cast<std::size_t>((options_.sound.sixteen_bit ? 2 : 1) * (options_.sound.stereo ? 2 : 1));
+  return options_.sound.bytes_per_frame();
 }
 
 void Recorder::silence(std::size_t frames) {

@@ -91,7 +91,7 @@ bool SdlAudioOutput::open(const char* device_name, const kit::Settings& settings
   }
   kit::DeviceFormat format;
   format.rate = settings.rate;  // the music's rate, whatever the card's clock makes of it
-  format.bytes_per_frame = static_cast<std::size_t>((settings.sixteen_bit ? 2 : 1) * (settings.stereo ? 2 : 1));
+  format.bytes_per_frame = settings.bytes_per_frame();
   format.buffer_frames = obtained_.samples;
   format.silence = obtained_.silence;
   format.sixteen_bit = settings.sixteen_bit;

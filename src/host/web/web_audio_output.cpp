@@ -44,7 +44,7 @@ bool WebAudioOutput::open(std::string& reason) {
   open_ = true;
   kit::DeviceFormat format;
   format.rate = settings_.rate;
-  format.bytes_per_frame = static_cast<std::size_t>((settings_.sixteen_bit ? 2 : 1) * (settings_.stereo ? 2 : 1));
+  format.bytes_per_frame = settings_.bytes_per_frame();
   format.buffer_frames = kChunkFrames;
   format.silence = settings_.sixteen_bit ? 0x00 : 0x80;
   device_ = std::make_unique<kit::DeviceOutput>(format);
