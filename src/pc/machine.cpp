@@ -230,16 +230,6 @@ void Machine::outb(std::uint16_t p, std::uint8_t value) {
   }
 }
 
-void Machine::vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n) {
-  status_spin_ = false;
-  ++operations_;
-  if (offset >= kFrameBytes) return;
-  n = std::min(n, kFrameBytes - offset);
-  charge(static_cast<Nanos>(n) * cost::vram_byte);
-  std::memcpy(vram_.data() + offset, src, n);
-  vram_written_ = true;  // after the charge: a frame latched during it was latched before this store
-}
-
 void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   status_spin_ = false;
   ++operations_;

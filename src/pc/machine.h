@@ -5,10 +5,12 @@
 // The show reaches the machine only through the free functions in pc.h, which act on the current machine.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -139,7 +141,17 @@ class Machine {
   // ---- video memory, through the bus: each write charges its cost, then stores ----
   void vram_copy(const std::uint8_t* src);  // all 64,000 bytes
   void vram_fill(std::uint8_t value);       // all 64,000 bytes
-  void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n);
+  // Inline, as the charge is: a scene may write a frame in hundreds of pieces.
+  void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n) {
+    status_spin_ = false;
+    ++operations_;
+    if (offset >= kFrameBytes) return;
+    n = std::min(n, kFrameBytes - offset);
+    charge(static_cast<Nanos>(n) * cost::vram_byte);
+    std::memcpy(vram_.data() + offset, src, n);
+    vram_written_ = true;  // after the charge: a frame latched during it was latched before this store
+  }
+  // Out of line: its stores are few bytes, where an inlined fill is slower than the library's.
   void vram_set(std::size_t offset, std::uint8_t value, std::size_t n);
   // Reads are for hosts and tests (the show never reads video memory back).
   const std::uint8_t* vram() const { return vram_.data(); }
