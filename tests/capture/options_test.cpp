@@ -112,7 +112,7 @@ TEST(CaptureArguments, DefaultsAreTheShowsOwn) {
   EXPECT_TRUE(o.sound.sixteen_bit);
   EXPECT_TRUE(o.sound.stereo);
   EXPECT_EQ(o.video_size, (host::ImageSize{1280, 960}));
-  EXPECT_EQ(o.quality, host::VideoQuality::fast);
+  EXPECT_EQ(o.quality, host::VideoQuality::share);
   EXPECT_FALSE(o.esc_at.has_value());
 }
 

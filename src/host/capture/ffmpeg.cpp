@@ -100,15 +100,26 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
                              ":flags=neighbor" + threads + ",format=yuv444p,scale=" + std::to_string(size.width) +
                              ":" + std::to_string(size.height) + ":flags=bilinear" + threads +
                              ",format=yuv444p,scale=flags=area" + threads + ",format=yuv420p,setsar=1";
-  // fast: a quick search (about four times quicker than x264's "fast"), with the colour planes given the
-  // finer steps that the slower presets give them by themselves, at a CRF low enough that every scene is
-  // at least as close to the show's own pictures as "fast" at CRF 18 was when it encoded every repeat (a
-  // still picture encoded once must be as good as one refined over its repeats): a larger file. small: a
-  // slower search that puts much the same picture in fewer bytes.
-  const bool small = quality == VideoQuality::small;
-  const std::vector<std::string> encoder =
-      small ? std::vector<std::string>{"-preset", "slow", "-tune", "animation", "-crf", "18"}
-            : std::vector<std::string>{"-preset", "superfast", "-crf", "13", "-x264-params", "chroma-qp-offset=-2"};
+  // The colour planes get the finer steps that the slower presets (with their psychovisual tuning) give
+  // them by themselves. share: a quick search that looks back over several pictures (ref=8: the show
+  // shows the same pictures again, as its flip book and its fades do) and plans ahead (the macroblock
+  // tree), tuned for fidelity rather than the eye's tricks, at a CRF that keeps the whole show near
+  // 100 MB (bench/recording-size). fast: the quickest search, at a CRF low enough that every scene is at
+  // least as close to the show's own pictures as "fast" at CRF 18 was when it encoded every repeat:
+  // about three times larger. small: a slower search that puts a sharper picture in about share's bytes.
+  std::vector<std::string> encoder;
+  switch (quality) {
+    case VideoQuality::share:
+      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "20.3", "-x264-params",
+                 "chroma-qp-offset=-2:ref=8:bframes=5"};
+      break;
+    case VideoQuality::fast:
+      encoder = {"-preset", "superfast", "-crf", "13", "-x264-params", "chroma-qp-offset=-2"};
+      break;
+    case VideoQuality::small:
+      encoder = {"-preset", "slow", "-tune", "animation", "-crf", "18"};
+      break;
+  }
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pixel_format", "yuv444p",

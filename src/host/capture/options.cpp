@@ -103,10 +103,11 @@ std::vector<CommandOption> capture_option_table(CaptureOptions& o, bool& have_fr
        }},
       size_option("video-size", "the size of .mp4/.mkv video, 4:3 with sharp pixels (default 1280x960)",
                   o.video_size, true),
-      {"quality", "fast|small", ".mp4/.mkv encoded quickly (default), or slowly into a smaller file",
+      {"quality", "share|fast|small",
+       ".mp4/.mkv small enough to share (default), quicker and larger, or sharpest for its size, slowly",
        [&o](const std::string& v) -> std::string {
-         if (v != "fast" && v != "small") return "the quality must be fast or small";
-         o.quality = v == "fast" ? VideoQuality::fast : VideoQuality::small;
+         if (v != "share" && v != "fast" && v != "small") return "the quality must be share, fast or small";
+         o.quality = v == "share" ? VideoQuality::share : v == "fast" ? VideoQuality::fast : VideoQuality::small;
          return {};
        }},
       {"audio", "FILE.wav", "the mixed sound, from emulated time 0, sample-exact against the frames",

@@ -21,8 +21,10 @@ struct FrameRange {
   std::int64_t last = 0;  // inclusive
 };
 
-// How .mp4 and .mkv video is encoded: quickly (the default), or more slowly into a smaller file.
-enum class VideoQuality { fast, small };
+// How .mp4 and .mkv video is encoded: share (the default), a file small enough to send, made quickly;
+// fast, quicker still and sharper, into a file about three times larger; small, the sharpest for its
+// size, slowly.
+enum class VideoQuality { share, fast, small };
 
 struct CaptureOptions {
   std::string data_folder;  // empty: not named (the current folder, or the installed one)
@@ -33,7 +35,7 @@ struct CaptureOptions {
   std::vector<FrameRange> frames;
   std::optional<ImageSize> png_scale;    // none: 320 x 200
   ImageSize video_size{1280, 960};       // .mp4 and .mkv only
-  VideoQuality quality = VideoQuality::fast;  // .mp4 and .mkv only
+  VideoQuality quality = VideoQuality::share;  // .mp4 and .mkv only
   std::string log;
   std::optional<pc::Nanos> esc_at;
   pc::Nanos until = 15 * 60 * pc::kSecond;
