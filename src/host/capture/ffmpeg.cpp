@@ -110,7 +110,7 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
   std::vector<std::string> encoder;
   switch (quality) {
     case VideoQuality::share:
-      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "20.3", "-x264-params",
+      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "20.5", "-x264-params",
                  "chroma-qp-offset=-2:ref=8:bframes=5"};
       break;
     case VideoQuality::fast:
