@@ -38,10 +38,6 @@ std::string refused_long_option(const std::string& arg, const std::vector<Comman
 
 }  // namespace
 
-bool all_digits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 CommandLine parse_command_line(const std::vector<std::string>& args, const std::vector<CommandOption>& table) {
   std::vector<option> longs;
   for (std::size_t i = 0; i < table.size(); ++i)

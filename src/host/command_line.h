@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/image.h"
+#include "host/time_text.h"
 #include "kit/menu.h"
 
 namespace host {
@@ -48,8 +49,6 @@ std::string version_text(const char* program);
 // run.
 int answer_command_line(const CommandLine& line, const CommandHelp& help, const std::vector<CommandOption>& table);
 
-// One digit or more, and nothing else: the numbers on the command lines take no sign, space or point.
-bool all_digits(const std::string& text);
 
 // "1280x960": both sides from 1 to 8192.
 std::optional<ImageSize> parse_size(const std::string& text);

@@ -1,11 +1,14 @@
 #include "host/time_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "host/command_line.h"
-
 namespace host {
+
+bool all_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
 
 std::optional<std::int64_t> parse_count(const std::string& s) {
   if (!all_digits(s) || s.size() > 18) return std::nullopt;

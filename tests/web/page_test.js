@@ -368,6 +368,48 @@ const tests = {
     return `${frames} frames and ${want.filter((l) => l.includes('"mark"')).length} marks the same`;
   },
 
+  // The viewer's controls: #scene=3 in the address starts the show at scene 3's start (run there unwatched);
+  // Space pauses it, with the page's own Paused mark over the picture, the emulated clock standing still
+  // until Space goes on; the on-screen next-scene control jumps to scene 4's start; the volume set with -
+  // is kept for the next visit; Esc still ends the show.
+  async watch(browser, url) {
+    // A screen that takes touch as well as keys: the controls are tapped.
+    const page = await browser.newPage({viewport: {width: 960, height: 760}, hasTouch: true});
+    const problems = [];
+    page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+    page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+    await page.goto(url + '?sound=none#scene=3');
+    await waitFor(page, () => window.tonvex.state === 'waiting', null, 60000);
+    await page.keyboard.press('Enter');
+    await waitEvent(page, 'watched', 3, 60000);
+    const opened = (await events(page, 'open tonvex.003')).length;
+    check(opened === 1, 'scene 3 opened ' + opened + ' times before it was watched');
+    check(await page.evaluate(() => !document.getElementById('controls').hidden), 'no on-screen controls');
+    await page.keyboard.press('Space');
+    const paused = await waitEvent(page, 'paused', 1, 10000);
+    check(await page.evaluate(() => !document.getElementById('paused').hidden), 'no Paused mark on the page');
+    check(await page.evaluate(() => document.getElementById('paused').parentElement.id === 'stage'),
+          'the Paused mark is not the page\'s, over the picture');
+    await page.screenshot({path: path.join(shots, 'paused.png')});
+    await page.keyboard.press('Space');
+    const resumed = await waitEvent(page, 'paused', 0, 10000);
+    check(resumed.emulated === paused.emulated, `the show's clock moved while paused: ${paused.emulated} to ${resumed.emulated}`);
+    check(await page.evaluate(() => document.getElementById('paused').hidden), 'the Paused mark stayed');
+    await page.tap('#controls button[data-watch="1"]');
+    await waitEvent(page, 'watched', 4, 60000);
+    await page.keyboard.press('Minus');
+    const level = await page.evaluate(() => window.tonvex.volume.percent);
+    check(Math.abs(level - 70.79) < 0.01, 'the volume after - is ' + level);
+    await page.keyboard.press('Escape');
+    await waitBanner(page);
+    await page.reload();
+    const kept = await page.evaluate(() => window.tonvex.volume.percent);
+    check(Math.abs(kept - 70.79) < 0.01, 'the volume was not kept for the next visit: ' + kept);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    return 'started at scene 3, paused at ' + (paused.emulated / 1e9).toFixed(3) + ' s and went on from there, jumped to scene 4';
+  },
+
   // In real time the show keeps to the page clock: mark 9 is taken within one frame period of its time
   // (from the start of play); then ESC ends the show with the banner.
   async realtime(browser, url) {

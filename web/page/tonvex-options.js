@@ -19,6 +19,15 @@
            take: (v) => { if (v !== '8' && v !== '16') throw new Error('is 8 or 16'); return Number(v); }},
     channels: {takes: '1 or 2', menu: true,
                take: (v) => { if (v !== '1' && v !== '2') throw new Error('is 1 (mono) or 2 (stereo)'); return Number(v); }},
+    // Where the show starts: a moment (1:23, or seconds) or a scene's start; a link can point there.
+    t: {takes: 'M:SS or seconds',
+        take: (v) => {
+          const m = /^(?:([0-9]{1,3}):([0-5][0-9](?:\.[0-9]{1,3})?)|([0-9]{1,5}(?:\.[0-9]{1,3})?))$/.exec(v);
+          if (!m) throw new Error('is a moment of the show, minutes:seconds (1:23) or seconds (83)');
+          return m[3] !== undefined ? Number(m[3]) : Number(m[1]) * 60 + Number(m[2]);
+        }},
+    scene: {takes: '1 to 7',
+            take: (v) => { if (!/^[1-7]$/.test(v)) throw new Error('is a scene from 1 to 7'); return Number(v); }},
     // For tests: the show on its emulated clock alone, as the recorder runs it.
     clock: {takes: 'emulated',
             take: (v) => { if (v !== 'emulated') throw new Error('is emulated'); return v; }},

@@ -45,6 +45,11 @@
     PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, NumpadEnter: 0x1C, ControlRight: 0x1D,
     AltRight: 0x38, NumpadDivide: 0x35};
   const keys = [];
+  // The viewer's keys (host/watch.h's WatchKey numbers): pause, the jumps; the volume is the page's own.
+  const WATCH = {Space: 0, KeyP: 0, Pause: 0, PageDown: 1, PageUp: 2, ArrowRight: 3, ArrowLeft: 4};
+  const VOLUME_KEYS = {Equal: 'louder', NumpadAdd: 'louder', Minus: 'quieter', NumpadSubtract: 'quieter', KeyM: 'mute'};
+  const watch = [];
+  let paused = false;
   // The browser's own keys stay the browser's: reload, developer tools, anything with Ctrl or Meta.
   // Tab moves between the page's buttons, and Enter or Space on a button is the button's.
   function browsers(e) {
@@ -65,7 +70,17 @@
       return;
     }
     if (tonvex.state !== 'running') return;
-    e.preventDefault();  // while the show runs every other key is the show's
+    e.preventDefault();  // while the show runs every other key is the show's, or the viewer's
+    if (WATCH[e.code] !== undefined) {
+      if (down && !(e.repeat && WATCH[e.code] === 0)) watch.push(WATCH[e.code]);
+      return;
+    }
+    if (VOLUME_KEYS[e.code]) {
+      if (down) volume.take(VOLUME_KEYS[e.code]);
+      return;
+    }
+    // Esc ends a paused show too: the pause ends first, so that the show takes the key as it would.
+    if (down && e.code === 'Escape' && paused) watch.push(0);
     if (down && e.code === 'Enter' || down && e.code === 'NumpadEnter') audio.gesture();
     let code = SCAN[e.code], extended = false;
     if (code === undefined && EXTENDED[e.code] !== undefined) {
@@ -86,6 +101,44 @@
   // A click that comes from a pointer leaves no focus behind, so that the keys go on to the show.
   fullscreen.addEventListener('click', (e) => { if (e.detail) fullscreen.blur(); toggleFullscreen(); });
   again.addEventListener('click', (e) => { if (e.detail) again.blur(); playAgain(); });
+  // The on-screen controls, for touch as for a pointer: the same as the keys.
+  const controls = $('controls'), pausedMark = $('paused'), pauseButton = $('pause'), muteButton = $('mute');
+  for (const b of controls.querySelectorAll('button')) {
+    b.addEventListener('click', (e) => {
+      if (e.detail) b.blur();
+      if (tonvex.state !== 'running') return;
+      if (b.dataset.watch !== undefined) watch.push(Number(b.dataset.watch));
+      else volume.take(b.dataset.volume);
+    });
+  }
+
+  // ---- the volume: a level after the mix (a gain that slides, so no clicks), kept for the next visit ----
+  const volume = {
+    percent: 100, muted: false,
+    load() {
+      try {
+        const v = JSON.parse(localStorage.getItem('tonvex-volume') || 'null');
+        if (v && typeof v.percent === 'number' && v.percent >= 0 && v.percent <= 200) this.percent = v.percent;
+        if (v && typeof v.muted === 'boolean') this.muted = v.muted;
+      } catch (err) { /* a page without storage starts at the full level */ }
+    },
+    gain() { return this.muted ? 0 : this.percent / 100; },
+    take(what) {
+      const step = Math.pow(10, 3 / 20);
+      if (what === 'mute') this.muted = !this.muted;
+      if (what === 'louder') this.percent = this.percent < 1 ? 1 : Math.min(200, this.percent * step);
+      if (what === 'quieter') this.percent = this.percent / step < 0.999 ? 0 : this.percent / step;
+      try { localStorage.setItem('tonvex-volume', JSON.stringify({percent: this.percent, muted: this.muted})); } catch (err) { /* kept for this visit only */ }
+      this.apply();
+      say(this.muted ? 'Sound off' : 'Volume ' + Math.round(this.percent) + '%');
+    },
+    apply() {
+      muteButton.setAttribute('aria-label', this.muted ? 'Sound on' : 'Sound off');
+      muteButton.textContent = this.muted ? 'Unmute' : 'Mute';
+      tonvex.volume = {percent: this.percent, muted: this.muted};
+      if (audio.gain) audio.gain.gain.setTargetAtTime(this.gain(), audio.ctx.currentTime, 0.003);
+    },
+  };
 
   // ---- taps and clicks ----
   // The first tap on a phone also offers the whole screen, turned to landscape where the phone lets a page
@@ -211,6 +264,10 @@
       this.channels = channels;
       tonvex.audio = this;
       const ctx = this.ctx;
+      // The listener's volume, after everything the program mixed.
+      this.gain = ctx.createGain();
+      this.gain.gain.value = volume.gain();
+      this.gain.connect(ctx.destination);
       if (ctx.audioWorklet && typeof AudioWorkletNode === 'function') {
         this.kind = 'worklet';
         ctx.audioWorklet.addModule('tonvex-audio.js').then(() => {
@@ -218,7 +275,7 @@
           this.node = new AudioWorkletNode(ctx, 'tonvex-output', {numberOfInputs: 0, numberOfOutputs: 1,
             outputChannelCount: [2], processorOptions: {channels}});
           this.node.port.onmessage = (e) => this.noteReport(e.data);
-          this.node.connect(ctx.destination);
+          this.node.connect(this.gain);
           this.ready = true;
         }).catch((err) => fail('The sound cannot start: ' + err.message));
       } else {
@@ -238,7 +295,7 @@
           this.ready = true;
           this.noteReport(this.queue.report());
         };
-        this.processor.connect(ctx.destination);
+        this.processor.connect(this.gain);
       }
       if (ctx.state !== 'running') {
         ctx.resume().catch(() => {});
@@ -252,7 +309,14 @@
       this.report = {fed: r.fed, late: r.late, peak: r.peak, started: started.slice(-400)};
     },
     gesture() {
-      if (this.ctx && this.ctx.state === 'suspended') this.ctx.resume().catch(() => {});
+      if (this.ctx && this.ctx.state === 'suspended' && !this.held) this.ctx.resume().catch(() => {});
+    },
+    // Paused: the context stands still with what it holds, and goes on from there.
+    hold(held) {
+      this.held = held;
+      if (!this.ctx) return;
+      if (held) this.ctx.suspend().catch(() => {});
+      else this.ctx.resume().catch(() => {});
     },
     // The context's clock in frames; -1 until the output is in place.
     frame() {
@@ -302,12 +366,26 @@
   };
   // Leaving the page ends the sound with it.
   window.addEventListener('pagehide', () => { audio.close(); if (audio.primed) audio.primed.close().catch(() => {}); });
+  volume.load();
+  volume.apply();
 
   // ---- what the program calls (page_calls.js) ----
   const page = {
     emulatedClock: options.values.clock === 'emulated',
     audio,
     key: () => (keys.length ? keys.shift() : -1),
+    watchKey: () => (watch.length ? watch.shift() : -1),
+    start() {
+      const v = options.values;
+      if (v.t === undefined && v.scene === undefined) return null;
+      return {seconds: v.t || 0, scene: v.scene || 0};
+    },
+    paused(p) {
+      paused = p;
+      pausedMark.hidden = !p;
+      pauseButton.setAttribute('aria-label', p ? 'Go on' : 'Pause');
+      pauseButton.textContent = p ? 'Play' : 'Pause';
+    },
     tap: () => (taps.length ? taps.shift() : -1),
     menuAnswers() {
       const v = options.values;
@@ -316,7 +394,10 @@
               rate: v.rate || 0, bits: v.bits || 0, channels: v.channels || 0};
     },
     frame: drawFrame,
-    mode: setMode,
+    mode(m) {
+      setMode(m);
+      if (m === 0x13) controls.hidden = false;
+    },
     text: drawText,
     event(name, value, emulated, pageMs) {
       const e = {name, value, emulated, pageMs, at: performance.now()};
@@ -342,6 +423,8 @@
       const ctx = audio.ctx;
       setTimeout(() => audio.close(ctx), 400);
       setMode(0x03);
+      controls.hidden = true;
+      pausedMark.hidden = true;
       again.hidden = false;
       if (document.activeElement === document.body || !document.activeElement) again.focus({preventScroll: true});
       if (status === 0 && !tonvex.errors.length) say('');

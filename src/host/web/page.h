@@ -48,6 +48,16 @@ void tonvex_page_stats(double busy_ms, double frames_drawn);
 // The show is over with a status; for a run on the emulated clock, the log it wrote (a file in the
 // program's file system) is handed over too (null otherwise).
 void tonvex_page_finished(int status, const char* log_path);
+// The viewer's keys and controls (host/watch.h: a WatchKey's number), the next one the page has queued,
+// or -1; the page's volume keys stay the page's, so only pause and the jumps come here.
+int tonvex_page_watch_key();
+// Where the address asks the show to start (#t=, #scene=): 0 when it does not; otherwise 1, with the
+// time in seconds (0: none) and the scene (0: none).
+int tonvex_page_start(double* seconds, int* scene);
+// The show is paused (1) or goes on (0): the page shows its Paused mark over the picture.
+void tonvex_page_paused(int paused);
+// Web Audio held (the context suspended, what it has queued kept) or let go.
+void tonvex_page_audio_hold(int held);
 // The run the page asked for: 1 for the emulated clock alone (the recorder's way), 0 for real time.
 int tonvex_page_emulated_clock();
 }

@@ -62,6 +62,22 @@ mergeInto(LibraryManager.library, {
   tonvex_page_finished: function (status, logPath) {
     Module.page.finished(status, logPath ? FS.readFile(UTF8ToString(logPath), {encoding: 'utf8'}) : null);
   },
+  tonvex_page_watch_key: function () {
+    return Module.page.watchKey();
+  },
+  tonvex_page_start: function (seconds, scene) {
+    var s = Module.page.start();
+    if (!s) return 0;
+    HEAPF64[seconds >> 3] = s.seconds;
+    HEAP32[scene >> 2] = s.scene;
+    return 1;
+  },
+  tonvex_page_paused: function (paused) {
+    Module.page.paused(paused !== 0);
+  },
+  tonvex_page_audio_hold: function (held) {
+    Module.page.audio.hold(held !== 0);
+  },
   tonvex_page_emulated_clock: function () {
     return Module.page.emulatedClock ? 1 : 0;
   },

@@ -77,6 +77,10 @@ void WebAudioOutput::stop() {
   if (g_current == this) g_current = nullptr;
 }
 
+void WebAudioOutput::hold(bool held) {
+  if (playing_) tonvex_page_audio_hold(held ? 1 : 0);
+}
+
 void WebAudioOutput::push_chunk(pc::Nanos heard) {
   const std::size_t n = static_cast<std::size_t>(kChunkFrames) * (settings_.stereo ? 2 : 1);
   if (settings_.sixteen_bit) {

@@ -27,6 +27,8 @@ class WebAudioOutput : public kit::Output {
   void start(kit::Player& player, pc::Nanos start) override;
   pc::Nanos pump(pc::Nanos now) override;
   void stop() override;
+  // Paused, the context is suspended with what it holds; it goes on from there.
+  void hold(bool held) override;
 
   // Mixes up to the queue's target; the machine's service calls it too, so that a show busy between two
   // kit calls does not let the page run dry.

@@ -2,11 +2,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 #include "host/web/text_screen.h"
 #include "host/web/web_audio_output.h"
 #include "host/web/web_menu_screen.h"
+#include "host/watch.h"
+#include "host/way_out.h"
+#include "kit/catch_up_output.h"
 #include "kit/kit.h"
 #include "pc/pc.h"
 #include "show/sequence.h"
@@ -49,6 +55,8 @@ class Canvas {
   void latched(const pc::DisplayedFrame& frame) {
     if (!frame.repeats()) changed_ = true;
   }
+  // A frame not drawn: the next one's mark compares with it, not with what is on the canvas.
+  void skipped() { changed_ = true; }
   void draw(const pc::DisplayedFrame& frame) {
     if (!changed_) return;
     const RgbPalette p = rgb_palette(frame.dac.data());
@@ -74,15 +82,30 @@ class WebMachineHost : public pc::MachineHost {
   explicit WebMachineHost(Canvas& canvas) : canvas_(canvas) {}
 
   void frame_latched(const pc::DisplayedFrame& frame) override {
+    // Frames of a run not watched are not drawn: the first one watched is drawn whatever its mark says.
+    if (catching_up_ || next_run_) {
+      canvas_.skipped();
+      return;
+    }
     canvas_.latched(frame);
     if (frame.mode == pc::kMode13h) canvas_.draw(frame);
   }
   void mode_set(std::uint8_t mode) override {
+    if (catching_up_ || next_run_) return;
     tonvex_page_mode(mode);
     tonvex_page_event("mode", mode, static_cast<double>(pc::machine().now()), page_now_ms());
   }
   void service(pc::Machine& m) override {
     for (int key; (key = tonvex_page_key()) >= 0;) m.press_key(static_cast<std::uint8_t>(key));
+    take_watch_keys(m);
+    if (catching_up_) {
+      // On the way to a seek: no pacing, only a turn for the page now and then.
+      if (!seek_.reached(m.now(), scene_)) {
+        if (page_now_ms() - g_resumed_ms > kLongestTurnMs) page_yield(0);
+        return;
+      }
+      end_catch_up(m);
+    }
     if (WebAudioOutput* audio = WebAudioOutput::current()) audio->top_up();
     const pc::Nanos ahead = pacer_.ahead_by(m.now(), wall_now());
     // The page's timers count whole milliseconds: sleep off what is whole, and let the pacer catch up the
@@ -100,9 +123,63 @@ class WebMachineHost : public pc::MachineHost {
     return now - static_cast<double>(timebase().emulated_at(wall_now()) - t) / 1e6;
   }
 
+  // A run of the show on a fresh machine: unwatched up to seek (if any), then in real time (host/watch.h).
+  void begin_run(const Seek& seek) {
+    seek_ = seek;
+    scene_ = 0;
+    next_run_.reset();
+    catching_up_ = seek.any();
+  }
+  void event(const pc::ShowEvent& e) {
+    if (const int scene = scene_opened(e)) scene_ = scene;
+  }
+  // While a run goes to its seek the sound is "No Sound"'s (kit/catch_up_output.h).
+  const std::atomic<bool>& catching_up() const { return catching_up_; }
+  const std::optional<Seek>& next_run() const { return next_run_; }
+
  private:
+  void end_catch_up(pc::Machine& m) {
+    catching_up_ = false;
+    pacer_.anchor(m.now(), wall_now());
+    tonvex_page_mode(m.mode());
+    tonvex_page_event("watched", scene_, static_cast<double>(m.now()), page_now_ms());
+  }
+  void take_watch_keys(pc::Machine& m) {
+    for (int k; (k = tonvex_page_watch_key()) >= 0;) take(m, static_cast<WatchKey>(k));
+  }
+  void take(pc::Machine& m, WatchKey key) {
+    if (key == WatchKey::pause) {
+      if (!catching_up_ && !next_run_) hold_paused(m);
+      return;
+    }
+    const pc::Nanos now = catching_up_ ? std::max(m.now(), seek_.time) : m.now();
+    const int scene = catching_up_ ? std::max(scene_, seek_.scene) : scene_;
+    const std::optional<Seek> to = jump_for(key, now, scene);
+    if (!to || next_run_ || m.stops_held()) return;
+    next_run_ = to;
+    m.request_stop(kEndedByHost);
+  }
+  // Paused: the sound held, the page given its turns until the viewer goes on; then the clock takes up
+  // from where it stood before the sound is let go. A jump while paused goes on and jumps.
+  void hold_paused(pc::Machine& m) {
+    kit::hold_output(true);
+    tonvex_page_paused(1);
+    tonvex_page_event("paused", 1, static_cast<double>(m.now()), page_now_ms());
+    int key;
+    while ((key = tonvex_page_watch_key()) < 0) page_yield(50);
+    pacer_.anchor(m.now(), wall_now());
+    tonvex_page_paused(0);
+    tonvex_page_event("paused", 0, static_cast<double>(m.now()), page_now_ms());
+    kit::hold_output(false);
+    if (static_cast<WatchKey>(key) != WatchKey::pause) take(m, static_cast<WatchKey>(key));
+  }
+
   Canvas& canvas_;
   Pacer pacer_;
+  Seek seek_;
+  std::atomic<bool> catching_up_{false};
+  int scene_ = 0;
+  std::optional<Seek> next_run_;
 };
 
 // An address that answers the menu: no menu, its answers in place, the rest at the menu's defaults; a
@@ -132,46 +209,73 @@ void wait_for_file(pc::Runtime& runtime, const std::string& name) {
   std::remove(pc::Runtime::path_in(kDataFolder, name).c_str());
 }
 
+// The show's runs in real time: the first from the start (or where the address says), each jump a fresh
+// run to its seek (host/watch.h).
 int run_real_time(TextScreen& text, Canvas& canvas) {
-  pc::Machine machine;
-  pc::Runtime runtime;
-  runtime.set_folder(kDataFolder);
   WebMachineHost machine_host(canvas);
-  machine.set_host(&machine_host);
-  runtime.out_sink = [&](const std::string& s) {
-    text.write(s);
-    text.show();
-  };
-  runtime.err_sink = [&](const std::string& s) {
-    text.write(s);
-    text.show();
-    tonvex_page_error(s.c_str());
-  };
-  runtime.event_sink = [&](const pc::ShowEvent& e) {
-    if (e.kind == pc::ShowEvent::Kind::open) wait_for_file(runtime, e.file);
-    // The music's time counts from play: whatever the clock did before it (the menu held it still, the
-    // module took its time to load), from here on the show is held to the page clock from this instant,
-    // as a sound output holds it from its start.
-    if (e.kind == pc::ShowEvent::Kind::play) machine_host.timebase().anchor(machine.now(), wall_now());
-    tonvex_page_event(e.text().c_str(), 0, static_cast<double>(machine.now()), page_now_ms());
-  };
-
   kit::Config config;
   if (tonvex_page_audio_available()) config.devices = {"Web Audio"};
   Timebase& timebase = machine_host.timebase();
-  config.open_device = [&timebase](const kit::Settings& settings, std::string& reason) {
-    return open_web_audio(settings, timebase, reason);
+  config.open_device = [&timebase, &machine_host](const kit::Settings& settings, std::string& reason) {
+    std::unique_ptr<kit::Output> device = open_web_audio(settings, timebase, reason);
+    if (!device) return device;
+    return std::unique_ptr<kit::Output>(
+        std::make_unique<kit::CatchUpOutput>(std::move(device), machine_host.catching_up()));
   };
   config.menu_screen = std::make_shared<WebMenuScreen>(
       text, [] { return tonvex_page_key(); }, [] { return tonvex_page_tap(); }, [] { page_yield(10); });
   answer_menu_from_page(config);
   config.mark_sink = [&](std::int32_t value, pc::Nanos heard) {
+    if (machine_host.catching_up() || machine_host.next_run()) return;
     tonvex_page_event("mark", value, static_cast<double>(heard), machine_host.page_ms_of(heard));
   };
 
-  const int status = show::run_show(machine, runtime, config);
-  machine.set_host(nullptr);
-  return status;
+  Seek seek;
+  double seconds = 0;
+  int scene = 0;
+  if (tonvex_page_start(&seconds, &scene)) seek = Seek{static_cast<pc::Nanos>(seconds * 1e9), scene};
+  for (;;) {
+    pc::Machine machine;
+    pc::Runtime runtime;
+    runtime.set_folder(kDataFolder);
+    machine.set_host(&machine_host);
+    machine_host.begin_run(seek);
+    // A run ended for a jump says nothing more: its shut-down and banner are not the show's.
+    runtime.out_sink = [&](const std::string& s) {
+      if (machine_host.next_run()) return;
+      text.write(s);
+      text.show();
+    };
+    runtime.err_sink = [&](const std::string& s) {
+      if (machine_host.next_run()) return;
+      text.write(s);
+      text.show();
+      tonvex_page_error(s.c_str());
+    };
+    runtime.event_sink = [&](const pc::ShowEvent& e) {
+      if (e.kind == pc::ShowEvent::Kind::open) wait_for_file(runtime, e.file);
+      machine_host.event(e);
+      // The music's time counts from play: whatever the clock did before it (the menu held it still, the
+      // module took its time to load), from here on the show is held to the page clock from this instant,
+      // as a sound output holds it from its start.
+      if (e.kind == pc::ShowEvent::Kind::play) machine_host.timebase().anchor(machine.now(), wall_now());
+      if (machine_host.next_run()) return;
+      tonvex_page_event(e.text().c_str(), 0, static_cast<double>(machine.now()), page_now_ms());
+    };
+    int status;
+    kit::Settings chosen;
+    {
+      show::ShowRun run(machine, runtime, config);
+      status = show::run_program();
+      chosen = kit::settings();
+    }
+    machine.set_host(nullptr);
+    if (!machine_host.next_run()) return status;
+    seek = *machine_host.next_run();
+    config.menu_screen = nullptr;
+    config.defaults = chosen;
+    config.chosen_device = chosen.device;
+  }
 }
 
 // The recorder's run, in the page: the same show on the emulated clock alone, its log the one
