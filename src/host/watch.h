@@ -12,6 +12,7 @@
 
 namespace host {
 
+// A paused show goes on at its pause key again, a jump, or any key of the show's own (Esc ends it as ever).
 enum class WatchKey { pause, next_scene, previous_scene, forward, back, louder, quieter, mute };
 
 // How far the arrow keys jump.

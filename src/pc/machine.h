@@ -179,6 +179,8 @@ class Machine {
   // Safe to call from any thread.
   void press_key(std::uint8_t scan_code);
   bool keyboard_irq_in_service() const { return irq1_in_service_; }
+  // Whether a key is queued and not yet delivered. Safe from any thread.
+  bool keys_pending() const { return keys_pending_.load(); }
 
   // A safe point: a place between two operations of the show where an interrupt may run. Port accesses
   // and kit calls are safe points.

@@ -49,7 +49,6 @@
   const WATCH = {Space: 0, KeyP: 0, Pause: 0, PageDown: 1, PageUp: 2, ArrowRight: 3, ArrowLeft: 4};
   const VOLUME_KEYS = {Equal: 'louder', NumpadAdd: 'louder', Minus: 'quieter', NumpadSubtract: 'quieter', KeyM: 'mute'};
   const watch = [];
-  let paused = false;
   // The browser's own keys stay the browser's: reload, developer tools, anything with Ctrl or Meta.
   // Tab moves between the page's buttons, and Enter or Space on a button is the button's.
   function browsers(e) {
@@ -79,8 +78,6 @@
       if (down) volume.take(VOLUME_KEYS[e.code]);
       return;
     }
-    // Esc ends a paused show too: the pause ends first, so that the show takes the key as it would.
-    if (down && e.code === 'Escape' && paused) watch.push(0);
     if (down && e.code === 'Enter' || down && e.code === 'NumpadEnter') audio.gesture();
     let code = SCAN[e.code], extended = false;
     if (code === undefined && EXTENDED[e.code] !== undefined) {
@@ -311,12 +308,17 @@
     gesture() {
       if (this.ctx && this.ctx.state === 'suspended' && !this.held) this.ctx.resume().catch(() => {});
     },
-    // Paused: the context stands still with what it holds, and goes on from there.
+    // Paused: the context stands still with what it holds, and goes on from there. Suspending and
+    // resuming take their time: each, once done, looks again at what is wanted now.
     hold(held) {
       this.held = held;
-      if (!this.ctx) return;
-      if (held) this.ctx.suspend().catch(() => {});
-      else this.ctx.resume().catch(() => {});
+      const ctx = this.ctx;
+      const settle = () => {
+        if (!ctx || this.ctx !== ctx || ctx.state === 'closed') return;
+        if (this.held && ctx.state === 'running') ctx.suspend().then(settle, () => {});
+        else if (!this.held && ctx.state === 'suspended') ctx.resume().then(settle, () => {});
+      };
+      settle();
     },
     // The context's clock in frames; -1 until the output is in place.
     frame() {
@@ -381,7 +383,6 @@
       return {seconds: v.t || 0, scene: v.scene || 0};
     },
     paused(p) {
-      paused = p;
       pausedMark.hidden = !p;
       pauseButton.setAttribute('aria-label', p ? 'Go on' : 'Pause');
       pauseButton.textContent = p ? 'Play' : 'Pause';

@@ -165,13 +165,17 @@ class WebMachineHost : public pc::MachineHost {
     kit::hold_output(true);
     tonvex_page_paused(1);
     tonvex_page_event("paused", 1, static_cast<double>(m.now()), page_now_ms());
+    // A key of the show's own goes on too (Esc ends a paused show as ever).
     int key;
-    while ((key = tonvex_page_watch_key()) < 0) page_yield(50);
+    while ((key = tonvex_page_watch_key()) < 0 && !m.keys_pending()) {
+      page_yield(50);
+      for (int code; (code = tonvex_page_key()) >= 0;) m.press_key(static_cast<std::uint8_t>(code));
+    }
     pacer_.anchor(m.now(), wall_now());
     tonvex_page_paused(0);
     tonvex_page_event("paused", 0, static_cast<double>(m.now()), page_now_ms());
     kit::hold_output(false);
-    if (static_cast<WatchKey>(key) != WatchKey::pause) take(m, static_cast<WatchKey>(key));
+    if (key >= 0 && static_cast<WatchKey>(key) != WatchKey::pause) take(m, static_cast<WatchKey>(key));
   }
 
   Canvas& canvas_;

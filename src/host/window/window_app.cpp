@@ -145,9 +145,6 @@ void handle_event(const SDL_Event& e, Shared& shared, Screen& screen, WindowStat
         break;
       }
       if (key == WindowKey::none) {
-        // Esc ends a paused show too: the pause ends first, so that the show takes the key as it would.
-        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && shared.paused.load())
-          shared.push_watch_key(WatchKey::pause);
         press(shared, pc_scan_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
         break;
       }

@@ -31,8 +31,14 @@ void Shared::push_watch_key(WatchKey key) {
 }
 
 void Shared::press_key(std::uint8_t scan_code) {
-  std::lock_guard<std::mutex> lock(machine_mutex);
-  if (machine) machine->press_key(scan_code);
+  {
+    std::lock_guard<std::mutex> lock(machine_mutex);
+    if (machine) machine->press_key(scan_code);
+  }
+  // A paused show goes on for a key of its own (window_host.h): wake it. The lock orders the key before
+  // the wake, so the paused thread's test of the machine's keys sees it.
+  std::lock_guard<std::mutex> lock(watch_mutex);
+  watch_changed.notify_all();
 }
 
 // An absolute deadline on the clock steady_clock reads, so that the time spent getting here is not
@@ -153,10 +159,10 @@ void WindowMachineHost::hold_paused(pc::Machine& m) {
   const int ways_out = shared_.close_requests.load() + way_out_signals();
   {
     std::unique_lock<std::mutex> lock(shared_.watch_mutex);
-    // Asleep: a key or a close wakes it at once; a signal or a lost display (which cannot notify) within a
+    // Asleep: a key (the viewer's or the show's) or a close wakes it at once; a signal or a lost display (which cannot notify) within a
     // tenth of a second.
-    while (shared_.watch_keys.empty() && shared_.close_requests.load() + way_out_signals() == ways_out &&
-           !display_lost())
+    while (shared_.watch_keys.empty() && !m.keys_pending() &&
+           shared_.close_requests.load() + way_out_signals() == ways_out && !display_lost())
       shared_.watch_changed.wait_for(lock, std::chrono::milliseconds(100));
     // The key that ends the pause is spent on it; any other is taken after it, with the show going on.
     if (!shared_.watch_keys.empty() && shared_.watch_keys.front() == WatchKey::pause) shared_.watch_keys.pop_front();
