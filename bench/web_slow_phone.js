@@ -88,6 +88,7 @@ registerProcessor('bench-tap', Tap);`;
   }
   fs.writeFileSync(path.join(out, 'trace.json'), trace);
   const got = await page.evaluate(() => ({
+    drawn: window.tonvex.drawn,
     marks: window.tonvex.events.filter((e) => e.name === 'mark').map((e) => ({value: e.value, emulated: e.emulated, heardFrame: e.heardFrame})),
     report: window.tonvex.audio.report && {fed: window.tonvex.audio.report.fed, late: window.tonvex.audio.report.late},
     blocks: window.benchTap.blocks.map((b) => ({start: b.start, samples: Array.from(b.samples, (v) => Math.round(v * 32767))})),
@@ -101,6 +102,7 @@ registerProcessor('bench-tap', Tap);`;
   for (const b of got.blocks) for (let i = 0; i < b.samples.length; ++i) mono[b.start - first + i] = b.samples[i] / 32767;
   fs.writeFileSync(path.join(out, 'tap.f32'), Buffer.from(mono.buffer));
   fs.writeFileSync(path.join(out, 'tap.json'), JSON.stringify({first, rate: got.rate, marks: got.marks, report: got.report,
+    drawn: got.drawn,
     throttle: Number(rateText), wallSeconds: (Date.now() - t0) / 1000}));
   // Busy time of each thread in the trace (complete events at the top of each thread's stack).
   const events = JSON.parse(trace).traceEvents || JSON.parse(trace);

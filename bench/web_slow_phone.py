@@ -21,11 +21,15 @@ native = raw.reshape(-1, channels).mean(axis=1)
 first = meta['first']
 
 WIN, STEP, SEARCH = 1024, rate // 20, 4096
-# The first offset: where a stretch one second after the tap's first sound is in the recording's first
-# ten seconds (the page's silence before play is skipped).
+# The first offset, near where the page's first mark puts it (the recorder's log says where that mark is in
+# the recording; a tune repeats itself, so a search over all of it could find another bar), then refined.
 loud = np.flatnonzero(np.abs(tap) > 1e-3)
 start = int(loud[0]) + rate
+first_mark = next(m for m in meta['marks'] if m.get('heardFrame') is not None)
+guess = int(round(first_mark['heardFrame'] - first - native_marks[meta['marks'].index(first_mark)] * rate))
 def best(t, guess, reach):
+    """The offset (tap index less recording index) at which the tap's stretch at t matches best, within
+    reach of guess; None where the stretch is silent or nothing matches it well."""
     a = tap[t:t + WIN]
     if np.sum(a * a) < 1e-6:
         return None
@@ -39,12 +43,13 @@ def best(t, guess, reach):
     k = int(np.argmax(c / norm))
     if c[k] / norm[k] < 0.9:
         return None
-    return t - (lo + k)  # tap index - native index
-a = tap[start:start + 8192]
-head = native[:start + 10 * rate]
-n = 1 << int(np.ceil(np.log2(len(head) + len(a))))
-c = np.fft.irfft(np.fft.rfft(head, n) * np.conj(np.fft.rfft(a, n)), n)[:len(head) - len(a)]
-offset = start - int(np.argmax(c))
+    return t - (lo + k)
+offset = guess
+for t in range(start, len(tap) - WIN, STEP):  # the first stretch that is found near the guess
+    o = best(t, guess, 2 * SEARCH)
+    if o is not None:
+        offset, start = o, t
+        break
 offsets = []
 for t in range(start, len(tap) - WIN, STEP):
     o = best(t, offset, SEARCH)
@@ -75,4 +80,20 @@ if late:
     worst = max(late, key=lambda v: abs(v[1]))
     print(f'{len(late)} marks: acted on {min(v for _, v in late):.1f} to {max(v for _, v in late):.1f} ms after they were '
           f'heard (worst mark {worst[0]}: {worst[1]:.1f} ms; two frames are {2 * frame_ms:.1f} ms)')
+# Pictures: each drawn picture's emulated time on the recording's clock (the page's marks give the
+# difference between the two clocks: the recorder's log time of a mark less the page's), against the
+# recording's time of the music heard as it was drawn. Positive: the picture behind the music.
+marks = [m for m in meta['marks'] if m.get('heardFrame') is not None]
+shift = float(np.median([native_marks[k] - m['emulated'] / 1e9 for k, m in enumerate(meta['marks'])
+                         if k < len(native_marks)]))
+lags = []
+for emulated, heard in meta.get('drawn', []):
+    t = heard - first
+    if t < offsets[0][0] or t > offsets[-1][0]:
+        continue
+    lags.append((native_at(heard) - (emulated / 1e9 + shift)) * 1000)
+if lags:
+    a = np.abs(np.array(lags))
+    print(f'{len(lags)} pictures drawn: behind the music by median {np.median(lags):.1f} ms; |lag| p99 '
+          f'{np.percentile(a, 99):.1f} ms, max {a.max():.1f} ms (two frames are {2 * frame_ms:.1f} ms)')
 print('page report:', meta['report'], 'throttle', meta['throttle'])

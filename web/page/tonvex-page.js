@@ -217,9 +217,16 @@
   // ---- the canvas ----
   const context2d = canvas.getContext('2d');
   const image = context2d.createImageData(320, 200);
-  function drawFrame(rgba) {
+  // Each picture drawn, for the benchmark that sets it against the music: its emulated time, and the
+  // frame of the context's clock heard as it was drawn (the last 20000).
+  tonvex.drawn = [];
+  function drawFrame(rgba, emulated) {
     image.data.set(rgba);
     context2d.putImageData(image, 0, 0);
+    if (audio.ready) {
+      tonvex.drawn.push([emulated, audio.heardNow()]);
+      if (tonvex.drawn.length > 20000) tonvex.drawn.splice(0, 10000);
+    }
   }
   function setMode(mode) {
     const graphics = mode === 0x13;

@@ -19,8 +19,8 @@ int tonvex_page_tap();
 // with the device (-1 "No Sound", 0 Web Audio, -2 not given), the rate, the bits and the channels (each 0
 // when not given).
 int tonvex_page_menu_answers(int* device, int* rate, int* bits, int* channels);
-// The picture: 320 x 200 RGBA pixels, drawn on the page's canvas.
-void tonvex_page_frame(const std::uint8_t* rgba);
+// The picture: 320 x 200 RGBA pixels, drawn on the page's canvas; the emulated time (ns) it was latched at.
+void tonvex_page_frame(const std::uint8_t* rgba, double emulated_ns);
 // The video mode: 0x13 shows the canvas, anything else the text screen.
 void tonvex_page_mode(int mode);
 // The 80 x 25 text screen: a character (UTF-16) and a colour attribute (VGA text: background in the high

@@ -19,8 +19,8 @@ mergeInto(LibraryManager.library, {
     HEAP32[channels >> 2] = a.channels;
     return 1;
   },
-  tonvex_page_frame: function (rgba) {
-    Module.page.frame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+  tonvex_page_frame: function (rgba, emulated) {
+    Module.page.frame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), emulated);
   },
   tonvex_page_mode: function (mode) {
     Module.page.mode(mode);

@@ -67,7 +67,7 @@ class Canvas {
       rgba_[4 * i + 2] = c[2];
       rgba_[4 * i + 3] = 255;
     }
-    tonvex_page_frame(rgba_.data());
+    tonvex_page_frame(rgba_.data(), static_cast<double>(frame.time));
     changed_ = false;
     ++g_frames_drawn;
   }
