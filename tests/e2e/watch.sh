@@ -25,6 +25,9 @@ last=$(tail -n 1 <<<"$frames" | cut -d' ' -f1)
 (cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
 
 poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+# The same for a wait on the show's own work (a jump runs the show afresh up to its moment, which takes
+# seconds under a sanitizer on a busy machine): bounded only so that a hung show fails in the end.
+poll_long() { for _ in $(seq 1 2400); do "$@" && return 0; sleep 0.05; done; return 1; }
 # A key as a keyboard's, to the window with the focus (a key sent to a window could be lost in its input
 # method). Esc can end the show and take its window before the key is released: that is not a fault.
 press() {
@@ -64,8 +67,13 @@ echo "ok: --scene 5 started at scene 5; paused on the recorder's frame $paused_a
 
 # An arrow while paused: 10 s on, and the show goes on from there.
 press Right
-moved() { grab c && ! cmp -s "$scratch/a.png" "$scratch/c.png"; }
-poll moved || fail "Right did not go on"
+# Gone on means frames coming again: the Paused mark going away is not enough, since the old picture
+# stands without it until the new run has reached its moment.
+# (A pair whose first grab still has the mark is not taken either: the mark may go between the two.)
+moving() {
+  grab c && grab d && ! cmp -s "$scratch/c.png" "$scratch/d.png" && ! cmp -s "$scratch/a.png" "$scratch/c.png"
+}
+poll_long moving || fail "Right did not go on"
 press space
 poll still || fail "Space did not pause the show again"
 press F12
