@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The recording made to be shared: a clip of the show's busiest scene (the tunnel) recorded as make record
 # does (the default quality, share) stays within the whole show's budget (100 MB, about 4 Mbit/s on
-# average for a show of three minutes; this scene and a clip's first picture above it), and each of its pictures stays close to the same clip's at
-# --quality small (within 2.5 dB of PSNR against the show's own picture: a blurred or blocky default
-# would be far below). The whole show's figures: bench/recording-size.
+# average for a show of three minutes; this scene and a clip's first picture above it), and each of its
+# pictures stays close to the same clip's at --quality small (within 2.5 dB of PSNR against the show's own
+# picture: a blurred or blocky default would be far below). The whole show's figures: bench/recording-size.
 # Arguments: the tonvex binary (the show's data is in data/ beside it).
 tonvex=$1
 capture=$(dirname "$tonvex")/tonvex-capture
