@@ -54,7 +54,7 @@ std::string apply_config_text(const std::string& text, const std::string& file_n
 
 std::string user_config_path(const char* program, const std::function<const char*(const char*)>& getenv) {
   std::string folder;
-  // The base directory specification: a relative XDG_CONFIG_HOME is to be ignored.
+  // XDG's base directory rules: a relative XDG_CONFIG_HOME is to be ignored.
   if (const char* config = getenv("XDG_CONFIG_HOME"); config && config[0] == '/') folder = config;
   else if (const char* home = getenv("HOME"); home && *home) folder = std::string(home) + "/.config";
   else return {};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/kit.h"
 #include "pc/clock.h"
 #include "pc/runtime.h"
 
@@ -32,6 +33,13 @@ struct Seek {
 // The seek a jump key asks for, from where the show is now: the next or previous scene's start, or 10 s
 // on or back. Nothing for a key that is not a jump, or for the next scene after the last.
 std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now);
+
+// The run after a jump asks nothing: the sound as the run before had it, the menu answered.
+inline void answer_for_next_run(kit::Config& config, const kit::Settings& chosen) {
+  config.menu_screen = nullptr;
+  config.defaults = chosen;
+  config.chosen_device = chosen.device;
+}
 
 // The scene whose file an event opens (tonvex.003: 3), or 0.
 int scene_opened(const pc::ShowEvent& e);

@@ -276,9 +276,7 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
     machine.set_host(nullptr);
     if (!machine_host.next_run()) return status;
     seek = *machine_host.next_run();
-    config.menu_screen = nullptr;
-    config.defaults = chosen;
-    config.chosen_device = chosen.device;
+    answer_for_next_run(config, chosen);
   }
 }
 

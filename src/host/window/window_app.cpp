@@ -264,11 +264,8 @@ int run_show(Shared& shared, const WindowOptions& options, WindowMachineHost& ma
     }
     machine.set_host(nullptr);
     if (!machine_host.next_run()) return status;
-    // The next run asks nothing: the sound as this run had it, the menu answered.
     seek = *machine_host.next_run();
-    config.menu_screen = nullptr;
-    config.defaults = chosen;
-    config.chosen_device = chosen.device;
+    answer_for_next_run(config, chosen);
   }
 }
 
