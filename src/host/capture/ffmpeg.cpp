@@ -106,11 +106,12 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
   // tree), tuned for fidelity rather than the eye's tricks, at a CRF that keeps the whole show near
   // 100 MB (bench/recording-size). fast: the quickest search, at a CRF low enough that every scene is at
   // least as close to the show's own pictures as "fast" at CRF 18 was when it encoded every repeat:
-  // about three times larger. small: a slower search that puts a sharper picture in about share's bytes.
+  // about twice as large. small: a slower search that puts as sharp a picture in fewer bytes, in about twice
+  // share's time.
   std::vector<std::string> encoder;
   switch (quality) {
     case VideoQuality::share:
-      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "20.5", "-x264-params",
+      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "15", "-x264-params",
                  "chroma-qp-offset=-2:ref=8:bframes=5"};
       break;
     case VideoQuality::fast:
