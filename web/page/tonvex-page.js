@@ -28,7 +28,8 @@
     say(text, true);
   }
 
-  // ---- the keyboard: KeyboardEvent.code to PC scan codes (set 1) ----
+  // ---- the keyboard: KeyboardEvent.code to PC scan codes (set 1); the keys src/pc/scan_codes.h names
+  // must give its codes here (tests/house/scan_codes.py checks) ----
   const SCAN = {Escape: 0x01, Backspace: 0x0E, Tab: 0x0F, Enter: 0x1C, ControlLeft: 0x1D, ShiftLeft: 0x2A,
     ShiftRight: 0x36, AltLeft: 0x38, Space: 0x39, CapsLock: 0x3A, Minus: 0x0C, Equal: 0x0D, BracketLeft: 0x1A,
     BracketRight: 0x1B, Semicolon: 0x27, Quote: 0x28, Backquote: 0x29, Backslash: 0x2B, Comma: 0x33,
