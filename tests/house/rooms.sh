@@ -1,22 +1,18 @@
 #!/usr/bin/env bash
-# The rooms of src/ from the bottom up. A file may include its own room and the rooms below it, never one
-# beside or above it, so that every arrow in the house runs down. (The libraries follow the same order, so
-# a call that runs back up is also a link error; this check catches an include that only uses a header.)
+# The rooms of src/ from the bottom up, ranked in cmake/rooms.txt (the map the build reads too). A file may
+# include its own room and the rooms below it, never one beside or above it, so that every arrow in the
+# house runs down. (The libraries follow the same order, so a call that runs back up is also a link error;
+# this check catches an include that only uses a header.)
 set -euo pipefail
-src="$(cd "$(dirname "$0")/../../src" && pwd)"
+top="$(cd "$(dirname "$0")/../.." && pwd)"
+src="$top/src"
 
-declare -A rank=(
-  [pc]=0
-  [kit]=1 [gfx]=1
-  [state]=2
-  [scenes]=3
-  [show]=4
-  [host]=5
-  [host/capture]=6 [host/sound]=6
-  [host/terminal]=7 [host/web]=7
-  [host/window]=8
-  [app]=9
-)
+declare -A rank=()
+while read -r folder room_rank _; do
+  [[ -z "$folder" || "$folder" == \#* ]] && continue
+  rank[$folder]=$room_rank
+done < "$top/cmake/rooms.txt"
+(( ${#rank[@]} > 0 )) || { echo "rooms: cmake/rooms.txt names no room"; exit 1; }
 
 room_of() {  # the room of a path under src/ (a host's own folder, or the folder itself)
   local dir="${1%/*}"
