@@ -573,23 +573,22 @@ void resolution(Score& s) {
   last_chord(s, at(89, 12), chord("A"), 48, 24);
 }
 
+// A cell's volume (an XM volume column of 0x10-0x50 sets one) scaled by `percent`; other columns kept.
+void scale_volume(xm::Cell& c, int percent) {
+  if (c.volume >= 0x10 && c.volume <= 0x50) c.volume = vol((c.volume - 0x10) * percent / 100);
+}
+
 // The mixing desk: every volume on a channel scaled, so the parts can be written at their own levels
 // and balanced here.
 void mix(Score& s, int channel, int percent) {
-  for (int r = 0; r < s.rows(); ++r) {
-    xm::Cell& c = s.at(r, channel);
-    if (c.volume >= 0x10 && c.volume <= 0x50) c.volume = vol((c.volume - 0x10) * percent / 100);
-  }
+  for (int r = 0; r < s.rows(); ++r) scale_volume(s.at(r, channel), percent);
 }
 
 // Dynamics between the sections: every note's volume in bars [from, to) scaled, so that the dawn, the
 // breaks and the farewell are soft and the tunnel and the fire's end are loud.
 void section_gain(Score& s, int from, int to, int percent) {
   for (int r = at(from); r < at(to); ++r)
-    for (int c = 0; c < s.channels(); ++c) {
-      xm::Cell& cell = s.at(r, c);
-      if (cell.volume >= 0x10 && cell.volume <= 0x50) cell.volume = vol((cell.volume - 0x10) * percent / 100);
-    }
+    for (int c = 0; c < s.channels(); ++c) scale_volume(s.at(r, c), percent);
 }
 
 }  // namespace

@@ -77,10 +77,20 @@ void envelope(xm::Instrument& ins, std::vector<std::pair<std::uint16_t, std::uin
 
 // ---- drums ----
 
-xm::Instrument kick() {
-  xm::Instrument ins = named("kick");
+// A drum: one wave struck once and left to ring out (no loop, no envelope), its peak at `peak`.
+xm::Instrument one_shot(const char* name, const std::vector<double>& wave, double rate, double peak = 0.92,
+                        std::uint8_t panning = xm::Sample{}.panning) {
+  xm::Instrument ins = named(name);
   xm::Sample s;
-  s.name = "kick";
+  s.name = name;
+  store(s, wave, peak);
+  tune_sample(s, rate, kMiddleC);
+  s.panning = panning;
+  ins.samples.push_back(s);
+  return ins;
+}
+
+xm::Instrument kick() {
   const double rate = kHalfRate;
   const int n = static_cast<int>(rate * 0.36);
   std::vector<double> w(static_cast<std::size_t>(n));
@@ -98,16 +108,10 @@ xm::Instrument kick() {
     const double x = 1.6 * body + click;
     w[i] = x / (1.0 + std::fabs(x) * 0.6);  // gentle saturation gives the body some punch
   }
-  store(s, w);
-  tune_sample(s, rate, kMiddleC);
-  ins.samples.push_back(s);
-  return ins;
+  return one_shot("kick", w, rate);
 }
 
 xm::Instrument snare() {
-  xm::Instrument ins = named("snare");
-  xm::Sample s;
-  s.name = "snare";
   const int n = static_cast<int>(kRate * 0.34);
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(0x5A4E);
@@ -121,16 +125,10 @@ xm::Instrument snare() {
     const double hiss = lp2.low(lp.low(hp.high(noise.bipolar()))) * decay(t, 0.11) * 2.4;
     w[i] = (tone + hiss) * std::fmin(1.0, t / 0.0005);
   }
-  store(s, w);
-  tune_sample(s, kRate, kMiddleC);
-  ins.samples.push_back(s);
-  return ins;
+  return one_shot("snare", w, kRate);
 }
 
 xm::Instrument hat(bool open) {
-  xm::Instrument ins = named(open ? "open hat" : "closed hat");
-  xm::Sample s;
-  s.name = ins.name;
   const int n = static_cast<int>(kRate * (open ? 0.45 : 0.10));
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(open ? 0x0BE7u : 0xC105u);
@@ -144,17 +142,10 @@ xm::Instrument hat(bool open) {
     const double tail = open ? std::fmin(1.0, (n - i) / (0.05 * kRate)) : 1.0;
     w[i] = x * decay(t, open ? 0.15 : 0.022) * std::fmin(1.0, t / 0.0004) * tail;
   }
-  store(s, w, 0.9);
-  tune_sample(s, kRate, kMiddleC);
-  s.panning = 0xD8;  // right, as the drummer's hi-hat
-  ins.samples.push_back(s);
-  return ins;
+  return one_shot(open ? "open hat" : "closed hat", w, kRate, 0.9, 0xD8);  // right, as the drummer's hi-hat
 }
 
 xm::Instrument crash() {
-  xm::Instrument ins = named("crash");
-  xm::Sample s;
-  s.name = "crash";
   const int n = static_cast<int>(kRate * 1.3);
   std::vector<double> w(static_cast<std::size_t>(n));
   det::Noise noise(0xC4A5);
@@ -167,11 +158,7 @@ xm::Instrument crash() {
     const double tail = std::fmin(1.0, (n - i) / (0.4 * kRate));
     w[i] = x * (0.35 * decay(t, 0.08) + 0.65 * decay(t, 0.45)) * std::fmin(1.0, t / 0.001) * tail;
   }
-  store(s, w, 0.85);
-  tune_sample(s, kRate, kMiddleC);
-  s.panning = 0xB0;  // the crash cymbal, right of the kit's centre
-  ins.samples.push_back(s);
-  return ins;
+  return one_shot("crash", w, kRate, 0.85, 0xB0);  // the crash cymbal, right of the kit's centre
 }
 
 // ---- tonal voices ----
