@@ -42,9 +42,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
 add_custom_target(desktop-files ALL DEPENDS ${man_pages} ${icon_files} ${screenshot} ${CMAKE_BINARY_DIR}/changelog.gz)
 
 install(TARGETS tonvex tonvex-capture RUNTIME DESTINATION ${TONVEX_BIN_DIR})
-install(FILES ${show_data}/tonvex.xm ${show_data}/tonvex.001 ${show_data}/tonvex.002 ${show_data}/tonvex.003
-              ${show_data}/tonvex.004 ${show_data}/tonvex.005 ${show_data}/tonvex.006 ${show_data}/tonvex.007
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/games/tonvex)
+install(FILES ${show_data}/tonvex.xm ${show_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/games/tonvex)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tonvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tonvex.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${appstream_id}.metainfo.xml)

@@ -7,6 +7,7 @@
 // recorder's log (window.tonvex.log).
 (function () {
   const FIRST = ['tonvex.xm', 'tonvex.001'];  // what the show opens before its first picture
+  // The show's files as src/state/data_files.h names them (tests/house/data_names.py checks).
   const DATA_FILES = ['tonvex.xm', 'tonvex.001', 'tonvex.002', 'tonvex.003', 'tonvex.004', 'tonvex.005',
                       'tonvex.006', 'tonvex.007'];
   const options = window.TonvexOptions.parse(location.search, location.hash);
