@@ -19,6 +19,11 @@ std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now) {
   }
 }
 
+std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now, bool catching_up, const Seek& seek) {
+  if (catching_up) return jump_for(key, std::max(now, seek.time), std::max(scene_now, seek.scene));
+  return jump_for(key, now, scene_now);
+}
+
 int scene_opened(const pc::ShowEvent& e) {
   if (e.kind != pc::ShowEvent::Kind::open) return 0;
   for (int k = 1; k <= 7; ++k)

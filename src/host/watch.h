@@ -33,6 +33,8 @@ struct Seek {
 // The seek a jump key asks for, from where the show is now: the next or previous scene's start, or 10 s
 // on or back. Nothing for a key that is not a jump, or for the next scene after the last.
 std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now);
+// The same asked of a run still on its way to `seek` (catching up, unwatched): the jump counts from there.
+std::optional<Seek> jump_for(WatchKey key, pc::Nanos now, int scene_now, bool catching_up, const Seek& seek);
 
 // The run after a jump asks nothing: the sound as the run before had it, the menu answered.
 inline void answer_for_next_run(kit::Config& config, const kit::Settings& chosen) {

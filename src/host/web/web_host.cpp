@@ -152,9 +152,7 @@ class WebMachineHost : public pc::MachineHost {
       if (!catching_up_ && !next_run_) hold_paused(m);
       return;
     }
-    const pc::Nanos now = catching_up_ ? std::max(m.now(), seek_.time) : m.now();
-    const int scene = catching_up_ ? std::max(scene_, seek_.scene) : scene_;
-    const std::optional<Seek> to = jump_for(key, now, scene);
+    const std::optional<Seek> to = jump_for(key, m.now(), scene_, catching_up_, seek_);
     if (!to || next_run_ || m.stops_held()) return;
     next_run_ = to;
     m.request_stop(kEndedByHost);

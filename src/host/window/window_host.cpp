@@ -140,11 +140,7 @@ void WindowMachineHost::take_watch_keys(pc::Machine& m) {
       if (!catching_up_.load() && !next_run_) hold_paused(m);
       continue;
     }
-    // A jump from a run still on its way to a seek counts from the seek.
-    const bool ahead = catching_up_.load();
-    const pc::Nanos now = ahead ? std::max(m.now(), seek_.time) : m.now();
-    const int scene = ahead ? std::max(scene_, seek_.scene) : scene_;
-    const std::optional<Seek> to = jump_for(key, now, scene);
+    const std::optional<Seek> to = jump_for(key, m.now(), scene_, catching_up_.load(), seek_);
     // Once the show is on its way out by itself, there is nothing left to jump in.
     if (!to || next_run_ || m.stops_held()) continue;
     next_run_ = to;
