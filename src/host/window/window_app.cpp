@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,11 @@
 namespace host {
 namespace {
 
+// Where the window program writes its timing records (each null: not written).
+struct TimingLogs {
+  std::FILE* latched = nullptr;
+  std::FILE* shown = nullptr;
+};
 
 // Opens SDL's video on a real display. Left to itself SDL falls back to an off-screen driver when there
 // is no display, and the show would run where nobody can see it; so unless the user names a driver, only
@@ -98,7 +104,22 @@ struct WindowState {
   bool repaint = false;  // a window event asks for the picture again
   bool paused_shown = false;  // the pause mark is on screen
   pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette), without the pause mark
+  // For bench/window-show: each frame as the window system has it (the present's round trip returned), in
+  // the latched frames' form, its lateness against the same clock the pacer holds the show to; or null.
+  std::FILE* shown_log = nullptr;
+  const Timebase* timebase = nullptr;
 };
+
+// The log's line for a frame the window system now has.
+void log_shown(const WindowState& state) {
+  const auto wall = std::chrono::steady_clock::now();
+  const pc::Nanos lateness = state.timebase->emulated_at(wall) - state.last.time;
+  std::fprintf(
+      state.shown_log, "%lld %lld %lld %lld %d\n", static_cast<long long>(state.last.number),
+      static_cast<long long>(state.last.time),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count()),
+      static_cast<long long>(lateness), state.last.mode);
+}
 
 // The frame on screen now, as PNG pictures in the user's pictures folder; said on standard error (standard
 // output is the show's).
@@ -178,6 +199,7 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
     state.shown_seq = shared.frame_seq;
   }
   screen.present(paused ? with_pause_mark(state.last) : state.last);
+  if (state.shown_log && !paused) log_shown(state);
   state.paused_shown = paused;
 }
 
@@ -270,13 +292,13 @@ int run_show(Shared& shared, const WindowOptions& options, WindowMachineHost& ma
 }
 
 // The show on its own thread while this one runs the window; returns the program's exit status.
-int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* timing_log) {
+int run_show_in_window(Screen& screen, const WindowOptions& options, const TimingLogs& logs) {
   Shared shared;
   shared.wake_event = SDL_RegisterEvents(1);
   // On X the window thread waits on its connection itself, and the show's thread wakes it without X.
   X11Wait x11_wait;
   if (x11_wait.open(screen.window())) shared.wake_fd = x11_wait.wake_fd();
-  WindowMachineHost machine_host(shared, timing_log);
+  WindowMachineHost machine_host(shared, logs.latched);
   Listening listening(options.volume);
   kit::Config config = show_kit_config(options, machine_host, listening.gain);
 
@@ -295,6 +317,8 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
   // No timeout: the thread sleeps until the show hands over a changed frame or a mode, or the window system
   // sends an event. (Signals are the show thread's to take: window_host.h.)
   WindowState state;
+  state.shown_log = logs.shown;
+  state.timebase = &machine_host.timebase();
   while (!shared.done.load()) {
     SDL_Event e;
     if (shared.wake_fd >= 0) {
@@ -320,7 +344,7 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, std::FILE* 
   return status;
 }
 
-int open_window_and_run(const WindowOptions& options, std::FILE* timing_log) {
+int open_window_and_run(const WindowOptions& options, const TimingLogs& logs) {
   Screen screen;
   std::string reason;
   if (!screen.open(reason)) {
@@ -331,7 +355,7 @@ int open_window_and_run(const WindowOptions& options, std::FILE* timing_log) {
   if (!(options.window_size == ImageSize{Screen::kStartWidth, Screen::kStartHeight}))
     screen.set_size(options.window_size.width, options.window_size.height);
   if (options.fullscreen) screen.toggle_fullscreen();
-  return run_show_in_window(screen, options, timing_log);
+  return run_show_in_window(screen, options, logs);
 }
 
 // --list-sound: the devices as --sound names them, from SDL's audio alone.
@@ -379,12 +403,15 @@ int window_main(int argc, char** argv) {
     print_no_window_hint();
     return 1;
   }
-  // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times.
-  std::FILE* timing_log = nullptr;
-  if (const char* path = std::getenv("TONVEX_TIMING_LOG")) timing_log = std::fopen(path, "w");
+  // For the pacing benchmarks (bench/cpu-idle, bench/window-show): each latched frame's times, and each
+  // shown frame's.
+  TimingLogs logs;
+  if (const char* path = std::getenv("TONVEX_TIMING_LOG")) logs.latched = std::fopen(path, "w");
+  if (const char* path = std::getenv("TONVEX_SHOWN_LOG")) logs.shown = std::fopen(path, "w");
   quiet_terminal();
-  const int status = open_window_and_run(options, timing_log);
-  if (timing_log) std::fclose(timing_log);
+  const int status = open_window_and_run(options, logs);
+  for (std::FILE* log : {logs.latched, logs.shown})
+    if (log) std::fclose(log);
   SDL_Quit();
   // Keys typed during the show were the show's: none of them reaches the shell.
   flush_terminal_input();
