@@ -5,14 +5,16 @@
 
 #include "scenes/kernels.h"
 
-#if defined(__SSE2__)
+#if TONVEX_HAVE_AVX2_KERNELS
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace host {
 
 void SharpScaler::resize(ImageSize size) {
-  if (size == size_ && !columns_.empty()) return;
+  if (size == size_ && !shows_.empty()) return;
   size_ = size;
   const std::vector<Tap> tx = scale_taps(size.width, pc::kScreenWidth);
   ty_ = scale_taps(size.height, pc::kScreenHeight);
@@ -28,33 +30,42 @@ void SharpScaler::resize(ImageSize size) {
     }();
     image_row_[y] = same ? image_rows_ - 1 : image_rows_++;
   }
-  columns_.clear();
-  blend_x_.clear();
+  // The runs across: a column within one source pixel continues the run of the column before it if that
+  // was within the same pixel; every boundary column is a run of its own.
+  shows_.clear();
+  pixel_entry_.clear();
+  pixel_source_.clear();
+  blend_entry_.clear();
   blend_a_.clear();
   blend_b_.clear();
   byte_wa_.clear();
   byte_wb_.clear();
-  runs_.assign(pc::kScreenWidth, 0);
-  for (std::size_t x = 0; x < tx.size(); ++x) {
-    columns_.push_back(tx[x].a);
-    ++runs_[static_cast<std::size_t>(tx[x].a)];
-    if (within_one(tx[x])) continue;
-    blend_x_.push_back(static_cast<int>(x));
-    blend_a_.push_back(static_cast<std::uint16_t>(tx[x].a));
-    blend_b_.push_back(static_cast<std::uint16_t>(tx[x].b));
-    byte_wa_.insert(byte_wa_.end(), 4, static_cast<std::uint16_t>(256 - tx[x].weight));
-    byte_wb_.insert(byte_wb_.end(), 4, static_cast<std::uint16_t>(tx[x].weight));
+  entries_ = 0;
+  int run_of = -1;  // the source pixel whose run the last column continued, or -1 after a boundary column
+  for (const Tap& t : tx) {
+    if (within_one(t)) {
+      if (t.a != run_of) {
+        pixel_entry_.push_back(static_cast<std::uint16_t>(entries_++));
+        pixel_source_.push_back(static_cast<std::uint16_t>(t.a));
+        run_of = t.a;
+      }
+    } else {
+      blend_entry_.push_back(static_cast<std::uint16_t>(entries_++));
+      blend_a_.push_back(static_cast<std::uint16_t>(t.a));
+      blend_b_.push_back(static_cast<std::uint16_t>(t.b));
+      byte_wa_.insert(byte_wa_.end(), 4, static_cast<std::uint16_t>(256 - t.weight));
+      byte_wb_.insert(byte_wb_.end(), 4, static_cast<std::uint16_t>(t.weight));
+      run_of = -1;
+    }
+    shows_.push_back(entries_ - 1);
   }
-  short_runs_ = *std::max_element(runs_.begin(), runs_.end()) <= kRunStores;
-  run_starts_.assign(pc::kScreenWidth, 0);
-  for (std::size_t x = 1; x < run_starts_.size(); ++x)
-    run_starts_[x] = static_cast<std::uint16_t>(run_starts_[x - 1] + runs_[x - 1]);
-  const std::size_t blends = blend_x_.size();
+  const std::size_t blends = blend_entry_.size();
   blend_pa_.assign(blends, 0);
   blend_pb_.assign(blends, 0);
   blended_.assign(blends, 0);
-  for (auto& r : rows_) r.assign(static_cast<std::size_t>(size.width) + kRunStores, 0);
-  between_.assign(static_cast<std::size_t>(size.width), 0);
+  const auto row_entries = static_cast<std::size_t>(entries_ + kEntryPad);
+  for (auto& r : rows_) r.assign(row_entries, 0);
+  between_.assign(row_entries, 0);
   for (auto& a : across_) a.assign(blends * 4, 0);
   has_last_ = false;
 }
@@ -63,25 +74,55 @@ void SharpScaler::resize(ImageSize size) {
 // fourth (fill) byte too: it is the same in both, and blends to itself exactly. So the blends run as one
 // loop over 16-bit lanes, which vectorises, with no channel picked out by its shift.
 //
+// The target is most often the window system's shared memory, which the display server reads on another
+// core as soon as it is told to: a row put there with ordinary stores first fetches each line of it back
+// from that core (to own it) only to overwrite all of it. Stores that go around the cache write the lines
+// whole. (Measured on the whole show in a 1920 x 1080 window: bench/window-show --fullscreen.) So a row is
+// expanded from its short row straight into the target with those stores, never made whole first.
+//
 // The scaler's hot loops are written once here and built twice, like the scenes' kernels (and chosen by
-// the same switch): for any processor, and for AVX2, where the compiler makes each of them twice as wide.
+// the same switch): for any processor, and for AVX2, where the compiler makes each of them twice as wide
+// and the expansion takes eight columns at a time.
 namespace {
 
 using Byte = std::uint8_t;
 using Lane = std::uint16_t;
 
-// A source row's pixels in runs: each pixel stored kRunStores times from the first column it shows in (the
-// next run overwrites the rest; the row has room for the last one). The starts make each run independent
-// of the one before it.
-template <int kRunStores>
-[[gnu::always_inline]] inline void runs_body(const Byte* __restrict src, const std::uint32_t* __restrict pixels,
-                                             const Lane* __restrict starts, std::uint32_t* __restrict out) {
-  for (int x = 0; x < pc::kScreenWidth; ++x) {
-    const std::uint32_t p = pixels[src[x]];
-    std::uint32_t* o = out + starts[x];
-    for (int i = 0; i < kRunStores; ++i) o[i] = p;
+[[gnu::always_inline]] inline void put_pixel(Byte* to, std::uint32_t p) { std::memcpy(to, &p, 4); }
+
+// A short row expanded: target column x is entry shows[x]. Four columns at a time, put with stores that go
+// around the cache once the target is aligned for them.
+[[gnu::always_inline]] inline void expand_body(const std::uint32_t* __restrict row, const std::int32_t* __restrict shows,
+                                               Byte* __restrict out, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x < width && reinterpret_cast<std::uintptr_t>(out + 4 * x) % 16 != 0; ++x) put_pixel(out + 4 * x, row[shows[x]]);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i p = _mm_set_epi32(static_cast<int>(row[shows[x + 3]]), static_cast<int>(row[shows[x + 2]]),
+                                    static_cast<int>(row[shows[x + 1]]), static_cast<int>(row[shows[x]]));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 4 * x), p);
   }
+#endif
+  for (; x < width; ++x) put_pixel(out + 4 * x, row[shows[x]]);
 }
+
+#if TONVEX_HAVE_AVX2_KERNELS
+// Eight columns at a time: their entries are eight consecutive ones at most (each column's is the one
+// before it or the next), so one load of the short row from the first column's entry holds them all, and
+// one permute puts each in its column.
+TONVEX_AVX2 void expand_avx2(const std::uint32_t* row, const std::int32_t* shows, Byte* out, int width) {
+  int x = 0;
+  for (; x < width && reinterpret_cast<std::uintptr_t>(out + 4 * x) % 32 != 0; ++x) put_pixel(out + 4 * x, row[shows[x]]);
+  for (; x + 8 <= width; x += 8) {
+    const int first = shows[x];
+    const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shows + x)),
+                                        _mm256_set1_epi32(first));
+    const __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permutevar8x32_epi32(run, at));
+  }
+  for (; x < width; ++x) put_pixel(out + 4 * x, row[shows[x]]);
+}
+#endif
 
 // Across a boundary column, per byte: the blend in 1/256ths (at most 255 * 256, a lane), kept for the rows
 // between source rows, and the byte it shows as within a source row: (h * 256 + 32768) >> 16 of the
@@ -110,18 +151,15 @@ template <int kRunStores>
 }
 
 struct Loops {
-  void (*runs)(const Byte*, const std::uint32_t*, const Lane*, std::uint32_t*);
+  void (*expand)(const std::uint32_t*, const std::int32_t*, Byte*, int);
   void (*across)(const Byte*, const Byte*, const Lane*, const Lane*, Lane*, Byte*, std::size_t);
   void (*down)(const Byte*, const Byte*, Lane, Lane, Byte*, std::size_t);
   void (*down_across)(const Lane*, const Lane*, Lane, Lane, Byte*, std::size_t);
 };
 
-// One build of the loops, with the given function attributes.
-#define TONVEX_SCALER_LOOPS(NAME, ATTRIBUTES)                                                                  \
+// One build of the loops, with the given function attributes and expansion.
+#define TONVEX_SCALER_LOOPS(NAME, ATTRIBUTES, EXPAND)                                                          \
   namespace NAME {                                                                                             \
-  ATTRIBUTES void runs(const Byte* src, const std::uint32_t* pixels, const Lane* starts, std::uint32_t* out) { \
-    runs_body<SharpScaler::kRunStores>(src, pixels, starts, out);                                              \
-  }                                                                                                            \
   ATTRIBUTES void across(const Byte* pa, const Byte* pb, const Lane* wa, const Lane* wb, Lane* h, Byte* shown, \
                          std::size_t n) {                                                                      \
     across_body(pa, pb, wa, wb, h, shown, n);                                                                  \
@@ -132,12 +170,16 @@ struct Loops {
   ATTRIBUTES void down_across(const Lane* ha, const Lane* hb, Lane wa, Lane wb, Byte* out, std::size_t n) {    \
     down_across_body(ha, hb, wa, wb, out, n);                                                                  \
   }                                                                                                            \
-  constexpr Loops kLoops{runs, across, down, down_across};                                                     \
+  constexpr Loops kLoops{EXPAND, across, down, down_across};                                                   \
   }
 
-TONVEX_SCALER_LOOPS(portable, )
+void expand_portable(const std::uint32_t* row, const std::int32_t* shows, Byte* out, int width) {
+  expand_body(row, shows, out, width);
+}
+
+TONVEX_SCALER_LOOPS(portable, , expand_portable)
 #if TONVEX_HAVE_AVX2_KERNELS
-TONVEX_SCALER_LOOPS(avx2, TONVEX_AVX2)
+TONVEX_SCALER_LOOPS(avx2, TONVEX_AVX2, expand_avx2)
 #endif
 #undef TONVEX_SCALER_LOOPS
 
@@ -148,11 +190,17 @@ const Loops& loops() {
   return portable::kLoops;
 }
 
+// Stores that go around the cache are seen by others, in order, only after a fence.
+#if defined(__SSE2__)
+void finish_putting_rows() { _mm_sfence(); }
+#else
+void finish_putting_rows() {}
+#endif
+
 }  // namespace
 
-// A source row as it shows in a target row that falls within it: most columns fall within one source
-// pixel and are its colour; the few on a boundary between two are blended, (h * 256 + 32768) >> 16 of
-// the reference's blend being (h + 128) >> 8.
+// A source row as its runs show it in a target row within it: each source pixel's run is its colour; the
+// few boundary columns are blended, (h * 256 + 32768) >> 16 of the reference's blend being (h + 128) >> 8.
 const std::uint32_t* SharpScaler::row(int source_row) {
   for (int i = 0; i < 2; ++i)
     if (row_of_[i] == source_row) {
@@ -164,62 +212,24 @@ const std::uint32_t* SharpScaler::row(int source_row) {
   row_of_[slot] = source_row;
   std::uint32_t* out = rows_[slot].data();
   const std::uint8_t* src = vram_ + static_cast<std::size_t>(source_row) * pc::kScreenWidth;
-  const Loops& l = loops();
-  if (short_runs_) {
-    l.runs(src, pixels_.data(), run_starts_.data(), out);
-  } else {
-    const std::size_t n = columns_.size();
-    for (std::size_t x = 0; x < n; ++x) out[x] = pixels_[src[columns_[x]]];
-  }
-  const std::size_t blends = blend_x_.size();
+  const std::size_t runs = pixel_entry_.size();
+  for (std::size_t i = 0; i < runs; ++i) out[pixel_entry_[i]] = pixels_[src[pixel_source_[i]]];
+  const std::size_t blends = blend_entry_.size();
   for (std::size_t i = 0; i < blends; ++i) {
     blend_pa_[i] = pixels_[src[blend_a_[i]]];
     blend_pb_[i] = pixels_[src[blend_b_[i]]];
   }
-  l.across(reinterpret_cast<const Byte*>(blend_pa_.data()), reinterpret_cast<const Byte*>(blend_pb_.data()),
-           byte_wa_.data(), byte_wb_.data(), across_[slot].data(), reinterpret_cast<Byte*>(blended_.data()),
-           blends * 4);
+  loops().across(reinterpret_cast<const Byte*>(blend_pa_.data()), reinterpret_cast<const Byte*>(blend_pb_.data()),
+                 byte_wa_.data(), byte_wb_.data(), across_[slot].data(), reinterpret_cast<Byte*>(blended_.data()),
+                 blends * 4);
   place_blended(out);
-  return rows_[slot].data();
+  return out;
 }
 
 void SharpScaler::place_blended(std::uint32_t* row) const {
-  const std::size_t blends = blend_x_.size();
-  for (std::size_t i = 0; i < blends; ++i) row[blend_x_[i]] = blended_[i];
+  const std::size_t blends = blend_entry_.size();
+  for (std::size_t i = 0; i < blends; ++i) row[blend_entry_[i]] = blended_[i];
 }
-
-namespace {
-
-// The target is most often the window system's shared memory, which the display server reads on another
-// core as soon as it is told to: a row put there with ordinary stores first fetches each line of it back
-// from that core (to own it) only to overwrite all of it. Stores that go around the cache write the lines
-// whole. (Measured on the whole show in a 1920 x 1080 window: bench/window-show --fullscreen.)
-#if defined(__SSE2__)
-void put_row(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) {
-  while (bytes > 0 && reinterpret_cast<std::uintptr_t>(to) % 16 != 0) {
-    *to++ = *from++;
-    --bytes;
-  }
-  for (; bytes >= 64; bytes -= 64, to += 64, from += 64) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
-  }
-  std::memcpy(to, from, bytes);
-}
-// Those stores are seen by others, in order, only after a fence.
-void finish_putting_rows() { _mm_sfence(); }
-#else
-void put_row(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes) { std::memcpy(to, from, bytes); }
-void finish_putting_rows() {}
-#endif
-
-}  // namespace
 
 SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target,
                                      std::size_t pitch, ScaleInto into) {
@@ -247,10 +257,10 @@ SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayou
   last_layout_ = layout;
   has_last_ = true;
 
-  // Every target row is made first in rows this scaler keeps, in the cache, and only then put in the
+  // Every target row is made short first, in rows this scaler keeps in the cache, and expanded into the
   // target: rows there are written, never read back.
   Rows written{size_.height, 0};
-  const std::size_t bytes = static_cast<std::size_t>(size_.width) * 4;
+  const Loops& l = loops();
   for (int y = 0; y < size_.height; ++y) {
     const Tap& v = ty_[static_cast<std::size_t>(y)];
     if (!changed[static_cast<std::size_t>(v.a)] && !changed[static_cast<std::size_t>(v.b)]) continue;
@@ -260,25 +270,25 @@ SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayou
     if (distinct && y > 0 && at == image_row(y - 1)) continue;  // written with the row above
     // Within one source row: (h * 256 + 32768) >> 16 of the blend is (h + 128) >> 8, the row as made.
     const std::uint32_t* made = within_one(v) ? row(v.a) : blend_rows(v);
-    put_row(target + static_cast<std::size_t>(at) * pitch, reinterpret_cast<const std::uint8_t*>(made), bytes);
+    l.expand(made, shows_.data(), target + static_cast<std::size_t>(at) * pitch, size_.width);
   }
   finish_putting_rows();
   if (written.end == 0) written.first = 0;
   return written;
 }
 
-// A target row on the boundary between two source rows. In a column within one source pixel each row's
-// blend across is its colour byte c times 256, so the reference's (ha * wa + hb * wb + 32768) >> 16 is
+// The runs of a target row on the boundary between two source rows. In a run within one source pixel each
+// row's blend across is its colour byte c times 256, so the reference's (ha * wa + hb * wb + 32768) >> 16 is
 // (ca * wa + cb * wb + 128) >> 8: 16-bit lanes on the rows' bytes, which vectorise (the fill bytes, the
-// same in both, stay as they are). The columns on a boundary between source pixels are then redone from
-// their blends across, kept when the rows were made.
+// same in both, stay as they are). The boundary columns are then redone from their blends across, kept
+// when the rows were made.
 const std::uint32_t* SharpScaler::blend_rows(const Tap& v) {
   const auto* pa = reinterpret_cast<const Byte*>(row(v.a));
   const auto* pb = reinterpret_cast<const Byte*>(row(v.b));
   const auto wa = static_cast<Lane>(256 - v.weight), wb = static_cast<Lane>(v.weight);
   const Loops& l = loops();
-  l.down(pa, pb, wa, wb, reinterpret_cast<Byte*>(between_.data()), static_cast<std::size_t>(size_.width) * 4);
-  const std::size_t blends = blend_x_.size();
+  l.down(pa, pb, wa, wb, reinterpret_cast<Byte*>(between_.data()), static_cast<std::size_t>(entries_) * 4);
+  const std::size_t blends = blend_entry_.size();
   if (blends == 0) return between_.data();
   l.down_across(across_of(v.a), across_of(v.b), wa, wb, reinterpret_cast<Byte*>(blended_.data()), blends * 4);
   place_blended(between_.data());

@@ -23,10 +23,12 @@ struct ScaleInto {
 };
 
 // scale_sharp for a window: the same pixels, byte for byte, from a displayed frame straight into 32-bit
-// pixels in place (the window's surface), fast enough to run for every changed frame. Where each target
-// pixel samples is worked out once per size; each source row is made once as a target row within it shows
-// it, and every such target row is a copy of it; only the rows on a boundary between two source rows are
-// blended, and only the columns on a boundary between two source pixels are blended across.
+// pixels in place (the window's surface, or memory shared with the display server), fast enough to run for
+// every changed frame. Where each target pixel samples is worked out once per size. A target row is a
+// sequence of runs: a source pixel's columns, each the same colour, and the single columns on a boundary
+// between two source pixels, each a blend. So each row is made short, one entry per run (a few hundred
+// pixels, in the cache), and expanded straight into the target, each target column taking its run's
+// entry; only the rows on a boundary between two source rows are blended, entry by entry.
 class SharpScaler {
  public:
   void resize(ImageSize size);
@@ -43,34 +45,33 @@ class SharpScaler {
   int image_row(int y) const { return image_row_[static_cast<std::size_t>(y)]; }
   int image_rows() const { return image_rows_; }
 
-  // Each source pixel's run of target columns is stored this many times over (when none is longer).
-  static constexpr int kRunStores = 8;
-
   using Tap = ScaleTap;
   // A target pixel that falls within one source pixel (not on a boundary between two).
   static bool within_one(const Tap& t) { return t.a == t.b || t.weight == 0; }
 
+  // A short row has this many entries after its last, read (never shown) by the expansion's wide loads.
+  static constexpr int kEntryPad = 8;
+
  private:
-  // A source row as a target row within it shows it.
+  // A source row as its runs show it in a target row within it.
   const std::uint32_t* row(int source_row);
-  // A target row on the boundary between two source rows, made in between_.
+  // The runs of a target row on the boundary between two source rows, made in between_.
   const std::uint32_t* blend_rows(const Tap& v);
-  // Puts the blended pixels in their columns of a row.
+  // Puts the blended pixels in their entries of a short row.
   void place_blended(std::uint32_t* row) const;
   const std::uint16_t* across_of(int source_row) const;
 
   ImageSize size_;
-  std::vector<int> columns_;         // per target column, the source pixel it falls in (or the first of two)
-  std::vector<std::uint16_t> runs_;  // per source pixel, how many target columns it is (or begins)
-  std::vector<std::uint16_t> run_starts_;  // and the first of them
-  bool short_runs_ = false;                // no run longer than kRunStores
+  int entries_ = 0;                  // runs in a target row
+  std::vector<std::int32_t> shows_;  // per target column, its run's entry (each the one before or the next)
+  std::vector<std::uint16_t> pixel_entry_, pixel_source_;  // the runs of one source pixel: entry, pixel
   std::vector<Tap> ty_;
   std::vector<int> image_row_;
   int image_rows_ = 0;
-  // The target columns on a boundary between two source pixels: where each is, its two source pixels, and
-  // for each byte of its pixel the two weights (each column's four times over, so that the blends run on
-  // all the bytes of all the columns in one go).
-  std::vector<int> blend_x_;
+  // The target columns on a boundary between two source pixels: each one's entry, its two source pixels,
+  // and for each byte of its pixel the two weights (each column's four times over, so that the blends run
+  // on all the bytes of all the columns in one go).
+  std::vector<std::uint16_t> blend_entry_;
   std::vector<std::uint16_t> blend_a_, blend_b_;
   std::vector<std::uint16_t> byte_wa_, byte_wb_;
   // Scratch for the blends: the two pixels each blends, and the blended pixels, one per column.
@@ -79,7 +80,7 @@ class SharpScaler {
   const std::uint8_t* vram_ = nullptr;
   RgbPalette palette_{};
   std::array<std::uint32_t, 256> pixels_{};
-  // Two source rows as shown, kept while the target rows need them, with the blends across of their
+  // Two source rows as short rows, kept while the target rows need them, with the blends across of their
   // boundary columns (each byte of the pixel, in 1/256ths).
   std::vector<std::uint32_t> rows_[2];
   std::vector<std::uint16_t> across_[2];
