@@ -269,6 +269,58 @@ void Machine::vram_copy(const std::uint8_t* src) {
   store(stored, kScreenHeight);
 }
 
+namespace {
+
+constexpr std::size_t kPiece = 32;  // bytes a store moves in the shifted rows' quick path
+
+// n bytes (n at least kPiece) in pieces of kPiece, the last one overlapping the one before: the library's
+// copy for a few hundred bytes spent longer choosing its way than copying.
+void copy_row_part(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + kPiece < n; k += kPiece) std::memcpy(to + k, from + k, kPiece);
+  std::memcpy(to + n - kPiece, from + n - kPiece, kPiece);
+}
+
+}  // namespace
+
+void Machine::vram_shifted_rows(const std::uint8_t* src, const int* shift, std::uint8_t fill) {
+  status_spin_ = false;
+  constexpr Nanos row_cost = static_cast<Nanos>(kScreenWidth) * cost::vram_byte;
+  std::uint8_t fills[kPiece];
+  std::memset(fills, fill, kPiece);
+  for (int r = 0; r < kScreenHeight; ++r) {
+    const int s = shift[r];
+    const auto uncovered = static_cast<std::size_t>(s < 0 ? -s : s);
+    const std::size_t kept = kScreenWidth - uncovered;
+    const std::size_t at = static_cast<std::size_t>(r) * kScreenWidth;
+    std::uint8_t* const row = vram_.data() + at;
+    // The part that stays, in the row and in src.
+    std::uint8_t* const to = row + (s > 0 ? uncovered : 0);
+    const std::uint8_t* const from = src + at + (s < 0 ? uncovered : 0);
+    operations_ += s == 0 ? 1 : 2;
+    if (now_ + row_cost < next_latch_ && uncovered <= kPiece) {
+      // No retrace starts during the row's charges: its stores go together, the fill first (a whole piece
+      // at the row's uncovered end), then the kept part over what of it is not uncovered.
+      now_ += row_cost;
+      std::memcpy(s > 0 ? row : row + kScreenWidth - kPiece, fills, kPiece);
+      copy_row_part(to, from, kept);
+      vram_written_ = true;
+      continue;
+    }
+    // As the two calls go, each charged and then stored.
+    const auto fill_at = [&](std::uint8_t* p) {
+      charge(static_cast<Nanos>(uncovered) * cost::vram_byte);
+      std::memset(p, fill, uncovered);
+      vram_written_ = true;
+    };
+    if (s > 0) fill_at(row);
+    charge(static_cast<Nanos>(kept) * cost::vram_byte);
+    std::memcpy(to, from, kept);
+    vram_written_ = true;
+    if (s < 0) fill_at(row + kept);
+  }
+}
+
 void Machine::vram_fill(std::uint8_t value) {
   for (int row = 0; row < kScreenHeight; ++row)
     vram_set(static_cast<std::size_t>(row) * kScreenWidth, value, kScreenWidth);

@@ -153,6 +153,12 @@ class Machine {
   }
   // Out of line: its stores are few bytes, where an inlined fill is slower than the library's.
   void vram_set(std::size_t offset, std::uint8_t value, std::size_t n);
+  // All 200 rows, row r of src moved shift[r] pixels sideways (right when positive, |shift| below 320)
+  // and the pixels it uncovers set to fill: for each row in turn a vram_set of the uncovered pixels and a
+  // vram_write of the rest, the set first when the row moves right and last when it moves left (none when
+  // it stays), with those calls' charges, latches and count of operations. One call, where the 400 took
+  // longer in their bookkeeping than in their stores.
+  void vram_shifted_rows(const std::uint8_t* src, const int* shift, std::uint8_t fill);
   // Reads are for hosts and tests (the show never reads video memory back).
   const std::uint8_t* vram() const { return vram_.data(); }
 

@@ -56,6 +56,9 @@ inline void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t 
 inline void vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   machine().vram_set(offset, value, n);
 }
+inline void vram_shifted_rows(const std::uint8_t* src, const int* shift, std::uint8_t fill) {
+  machine().vram_shifted_rows(src, shift, fill);
+}
 // DPMI 0204h and 0205h.
 inline Vector dpmi_get_pm_vector(std::uint8_t n) { return machine().get_pm_vector(n); }
 inline void dpmi_set_pm_vector(std::uint8_t n, Vector v) { machine().set_pm_vector(n, v); }

@@ -5,8 +5,6 @@
 // half written while the display scans it (the tear is part of the effect as it was).
 #include "scenes/scene4.h"
 
-#include <cstddef>
-
 #include "gfx/display.h"
 #include "gfx/tables.h"
 #include "pc/pc.h"
@@ -31,20 +29,11 @@ constexpr int kAmplitude = 25;
 int wave_shift(int table_value) { return (table_value * kAmplitude) >> 8; }
 
 void draw_wave_frame(const std::uint8_t* image) {
-  for (int r = 0; r < kScreenHeight; ++r) {
-    const int k = (scene4_state.wave_phase + kRowStep * r) & 0xFF;
-    const int s = wave_shift(gfx::sin_table[k]);
-    const std::size_t row = static_cast<std::size_t>(r) * kScreenWidth;
-    const std::uint8_t* src = image + row;
-    // Exactly 320 pixels into the row either way: the uncovered edge is colour 0, black.
-    if (s >= 0) {
-      if (s > 0) pc::vram_set(row, 0, static_cast<std::size_t>(s));
-      pc::vram_write(row + static_cast<std::size_t>(s), src, static_cast<std::size_t>(kScreenWidth - s));
-    } else {
-      pc::vram_write(row, src - s, static_cast<std::size_t>(kScreenWidth + s));
-      pc::vram_set(row + static_cast<std::size_t>(kScreenWidth + s), 0, static_cast<std::size_t>(-s));
-    }
-  }
+  // Exactly 320 pixels into each row either way: the uncovered edge is colour 0, black.
+  int shift[kScreenHeight];
+  for (int r = 0; r < kScreenHeight; ++r)
+    shift[r] = wave_shift(gfx::sin_table[(scene4_state.wave_phase + kRowStep * r) & 0xFF]);
+  pc::vram_shifted_rows(image, shift, 0);
 }
 
 void sway_step(const std::uint8_t* image) {

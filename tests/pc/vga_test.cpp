@@ -1,4 +1,4 @@
-// The VGA as the machine models it: the marks on each latched frame, the DAC.
+// The VGA as the machine models it: the marks on each latched frame, the DAC, the shifted rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -116,3 +116,70 @@ TEST(Dac, HasNoReadIndex) {
   EXPECT_EQ(rig.machine.inb(pc::port::dac_data), 0xFF);
   EXPECT_EQ(rig.machine.inb(0x3C7), 0xFF);
 }
+
+namespace {
+
+// The shifted rows' one call against the writes it stands for, made one by one on a second machine: the
+// same latched frames (content and time), clock and count of operations, wherever the retrace falls. The
+// start is put so that the retrace comes a given number of bytes into a given row's charges: inside its
+// fill, on the fill's last byte, inside the kept part, at the row's very end.
+TEST(ShiftedRows, AreTheRowsSetAndWrittenOneByOne) {
+  struct Case {
+    const char* what;
+    int (*shift)(int row);
+  };
+  const Case cases[] = {
+      {"no row moves", [](int) { return 0; }},
+      {"every row one right", [](int) { return 1; }},
+      {"every row one left", [](int) { return -1; }},
+      {"a wave of rows", [](int r) { return (r * 7) % 51 - 25; }},
+      {"the quick path's widest fills", [](int r) { return r % 2 ? 32 : -32; }},
+      {"fills a byte wider", [](int r) { return r % 2 ? -33 : 33; }},
+      {"rows all but gone", [](int r) { return r % 3 == 0 ? 319 : r % 3 == 1 ? -319 : 0; }},
+  };
+  std::vector<std::uint8_t> src(pc::kFrameBytes);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29 + i / 320 + 1);
+  const auto one_by_one = [&src](pc::Machine& m, const int* shift) {
+    for (int r = 0; r < pc::kScreenHeight; ++r) {
+      const int s = shift[r];
+      const auto row = static_cast<std::size_t>(r) * pc::kScreenWidth;
+      const auto n = static_cast<std::size_t>(s < 0 ? -s : s);
+      if (s > 0) m.vram_set(row, 5, n);
+      if (s >= 0) m.vram_write(row + n, src.data() + row, pc::kScreenWidth - n);
+      if (s < 0) {
+        m.vram_write(row, src.data() + row + n, pc::kScreenWidth - n);
+        m.vram_set(row + pc::kScreenWidth - n, 5, n);
+      }
+    }
+  };
+  constexpr int kRow = 7;
+  for (const Case& c : cases) {
+    int shift[pc::kScreenHeight];
+    for (int r = 0; r < pc::kScreenHeight; ++r) shift[r] = c.shift(r);
+    const int fill = shift[kRow] < 0 ? -shift[kRow] : shift[kRow];
+    for (int into : {0, 1, fill - 1, fill, fill + 1, 200, pc::kScreenWidth - 1, pc::kScreenWidth}) {
+      if (into < 0) continue;
+      MachineRig alone, together;
+      for (MachineRig* rig : {&alone, &together}) {
+        rig->machine.vram_fill(250);
+        rig->machine.advance_to(frame_start(2) - (kRow * pc::kScreenWidth + into) * pc::cost::vram_byte);
+      }
+      one_by_one(alone.machine, shift);
+      together.machine.vram_shifted_rows(src.data(), shift, 5);
+      for (MachineRig* rig : {&alone, &together}) rig->machine.advance_to(frame_start(3));
+      const auto& a = alone.host.frames;
+      const auto& t = together.host.frames;
+      ASSERT_EQ(a.size(), 3u) << c.what;
+      ASSERT_EQ(t.size(), a.size()) << c.what << ", " << into << " bytes into row " << kRow;
+      for (std::size_t f = 0; f < a.size(); ++f) {
+        EXPECT_EQ(t[f].time, a[f].time) << c.what;
+        EXPECT_EQ(t[f].vram_repeats, a[f].vram_repeats) << c.what << ", frame " << f;
+        EXPECT_TRUE(t[f].vram == a[f].vram) << c.what << ", " << into << " bytes into row " << kRow << ", frame " << f;
+      }
+      EXPECT_EQ(together.machine.operations(), alone.machine.operations()) << c.what;
+      EXPECT_EQ(together.machine.now(), alone.machine.now()) << c.what;
+    }
+  }
+}
+
+}  // namespace
