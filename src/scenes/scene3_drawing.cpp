@@ -25,43 +25,63 @@ namespace {
 constexpr int kChunk = 16;  // pixels
 static_assert(gfx::kFrameBytes % kChunk == 0);
 
-// Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back. The
-// scroll is folded into the base, so each texel is one load at base + map entry.
-void draw_tunnel_chunk(const std::uint8_t* scrolled, int i) {
+// Eight texels in one 64-bit word, the first pixel's in the lowest byte of memory. The scroll is folded
+// into the base, so each texel is one load at base + map entry.
+std::uint64_t tunnel_word(const std::uint8_t* scrolled, int i) {
   constexpr bool little = std::endian::native == std::endian::little;
-  std::uint64_t first = 0, second = 0;
-  for (int k = 0; k < 8; ++k) {
-    const int shift = little ? 8 * k : 56 - 8 * k;
-    first |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << shift;
-    second |= std::uint64_t{scrolled[gfx::tunnel_map[i + 8 + k]]} << shift;
-  }
-  std::memcpy(gfx::back_buffer + i, &first, sizeof first);
-  std::memcpy(gfx::back_buffer + i + 8, &second, sizeof second);
+  std::uint64_t word = 0;
+  for (int k = 0; k < 8; ++k) word |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << (little ? 8 * k : 56 - 8 * k);
+  return word;
 }
 
+void store_word(int i, std::uint64_t word) { std::memcpy(gfx::back_buffer + i, &word, sizeof word); }
+
+// Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back.
 void draw_tunnel_portable(const std::uint8_t* scrolled) {
-  for (int i = 0; i < gfx::kFrameBytes; i += kChunk) draw_tunnel_chunk(scrolled, i);
+  for (int i = 0; i < gfx::kFrameBytes; i += kChunk) {
+    const std::uint64_t first = tunnel_word(scrolled, i), second = tunnel_word(scrolled, i + 8);
+    store_word(i, first);
+    store_word(i + 8, second);
+  }
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
+// The AVX2 tunnel goes in blocks of 8 pixels by 2 rows: a block's map entries lie closer together than
+// those of 16 pixels along a row (3.1 windows of 16 offsets on average against 4.5), and a window is the
+// work. The rows are a whole number of blocks wide and the screen a whole number of blocks high.
+constexpr int kBlockWidth = 8;
+constexpr int kBlocksInRow = gfx::kScreenWidth / kBlockWidth;
 constexpr int kChunks = gfx::kFrameBytes / kChunk;
+static_assert(gfx::kScreenWidth % kBlockWidth == 0 && gfx::kScreenHeight % (kChunk / kBlockWidth) == 0);
 
-// Neighbouring pixels mostly look at nearby texels: the 16 map entries of a chunk fall into 4.5 runs of
+// The offset of a block's first pixel: block b is the (b mod 40)th of row pair b / 40.
+constexpr int block_start(int block) {
+  return block / kBlocksInRow * 2 * gfx::kScreenWidth + block % kBlocksInRow * kBlockWidth;
+}
+
+// The block's sixteen texels fetched one at a time, as the portable tunnel does.
+void draw_tunnel_block(const std::uint8_t* scrolled, int start) {
+  const std::uint64_t top = tunnel_word(scrolled, start), bottom = tunnel_word(scrolled, start + gfx::kScreenWidth);
+  store_word(start, top);
+  store_word(start + gfx::kScreenWidth, bottom);
+}
+
+// Neighbouring pixels mostly look at nearby texels: the 16 map entries of a block fall into 3.1 runs of
 // 16 offsets on average (a window each), so one 16-byte load and one byte shuffle fetch every texel of a
 // window at once, where a texel at a time took a load, a shift and an or (a gather was slower still). The
-// windows come from tunnel_map alone and are worked out once: each chunk's sorted entries, a window at the
-// smallest entry not yet covered, and for each pixel its window and its place in it. A chunk whose
+// windows come from tunnel_map alone and are worked out once: each block's sorted entries, a window at the
+// smallest entry not yet covered, and for each pixel its window and its place in it. A block whose
 // windows would reach past offset 65,535 (and so, scrolled, past the doubled texture's end) keeps to the
-// texel-at-a-time fetch. Chunks are grouped by their number of windows, so the loop over a chunk's windows
+// texel-at-a-time fetch. Blocks are grouped by their number of windows, so the loop over a block's windows
 // always runs the same number of times in a row.
 struct TunnelWindows {
   bool built = false;
   std::uint32_t tables_built = 0;  // the tables' build the windows were made from
-  std::vector<std::uint16_t> chunks[kChunk + 1];       // by number of windows: the chunks
-  std::vector<std::uint16_t> bases[kChunk + 1];        // each chunk's window starts, in order
+  std::vector<std::uint16_t> chunks[kChunk + 1];       // by number of windows: the blocks' first pixels
+  std::vector<std::uint16_t> bases[kChunk + 1];        // each block's window starts, in order
   std::vector<std::array<std::uint8_t, kChunk>> picks[kChunk + 1];  // per pixel: window << 4 | place
-  static_assert(sizeof(std::array<std::uint8_t, kChunk>) == kChunk);  // two chunks' picks load as one
-  std::vector<std::uint16_t> direct;                   // chunks fetched a texel at a time
+  static_assert(sizeof(std::array<std::uint8_t, kChunk>) == kChunk);  // two blocks' picks load as one
+  std::vector<std::uint16_t> direct;                   // blocks fetched a texel at a time
 };
 
 TunnelWindows& tunnel_windows() {
@@ -69,27 +89,29 @@ TunnelWindows& tunnel_windows() {
   if (w.built && w.tables_built == gfx::lookup_tables_built) return w;
   w = TunnelWindows{};
   for (int chunk = 0; chunk < kChunks; ++chunk) {
-    const std::uint16_t* entries = gfx::tunnel_map + chunk * kChunk;
-    std::array<std::uint16_t, kChunk> sorted;
-    std::copy(entries, entries + kChunk, sorted.begin());
+    const auto start = static_cast<std::uint16_t>(block_start(chunk));
+    std::array<std::uint16_t, kChunk> entries;
+    for (int k = 0; k < kChunk; ++k)
+      entries[static_cast<std::size_t>(k)] =
+          gfx::tunnel_map[start + k / kBlockWidth * gfx::kScreenWidth + k % kBlockWidth];
+    std::array<std::uint16_t, kChunk> sorted = entries;
     std::sort(sorted.begin(), sorted.end());
     std::array<std::uint16_t, kChunk> starts;
     int n = 0;
     for (std::uint16_t e : sorted)
       if (n == 0 || e >= starts[static_cast<std::size_t>(n - 1)] + kChunk) starts[static_cast<std::size_t>(n++)] = e;
     if (starts[static_cast<std::size_t>(n - 1)] > 65'535 - (kChunk - 1)) {
-      w.direct.push_back(static_cast<std::uint16_t>(chunk));
+      w.direct.push_back(start);
       continue;
     }
     std::array<std::uint8_t, kChunk> pick;
-    for (int k = 0; k < kChunk; ++k) {
-      int window = 0;
-      while (entries[k] >= starts[static_cast<std::size_t>(window)] + kChunk) ++window;
-      pick[static_cast<std::size_t>(k)] =
-          static_cast<std::uint8_t>(window << 4 | (entries[k] - starts[static_cast<std::size_t>(window)]));
+    for (std::size_t k = 0; k < kChunk; ++k) {
+      std::size_t window = 0;
+      while (entries[k] >= starts[window] + kChunk) ++window;
+      pick[k] = static_cast<std::uint8_t>(window << 4 | (entries[k] - starts[window]));
     }
     const auto size = static_cast<std::size_t>(n);
-    w.chunks[size].push_back(static_cast<std::uint16_t>(chunk));
+    w.chunks[size].push_back(start);
     w.bases[size].insert(w.bases[size].end(), starts.begin(), starts.begin() + n);
     w.picks[size].push_back(pick);
   }
@@ -98,11 +120,17 @@ TunnelWindows& tunnel_windows() {
   return w;
 }
 
+// A block's sixteen texels: the first eight are its top row's, the rest the row below.
+TONVEX_AVX2 inline void store_block(int start, __m128i texels) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(gfx::back_buffer + start), texels);
+  _mm_storeh_pd(reinterpret_cast<double*>(gfx::back_buffer + start + gfx::kScreenWidth), _mm_castsi128_pd(texels));
+}
+
 // For window number w, a pixel's pick XOR w << 4 is its place (below 16) when the pixel is the window's,
 // and 16 or more otherwise; adding 0x70 with saturation keeps a place's low four bits and sets the top bit
-// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. Two chunks with as
+// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. Two blocks with as
 // many windows go through at once, one in each 16-byte half of the 32-byte registers (the shuffle keeps
-// to its half), so the work a window takes serves 32 pixels; a last odd chunk goes alone. One instance
+// to its half), so the work a window takes serves 32 pixels; a last odd block goes alone. One instance
 // for each number of windows, so that the loop over them unrolls completely.
 TONVEX_AVX2 inline __m128i window_place(__m128i picks, int k) {
   return _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), _mm_set1_epi8(0x70));
@@ -126,14 +154,14 @@ TONVEX_AVX2 void draw_tunnel_windows(const std::uint8_t* scrolled, const TunnelW
                                              _mm256_set1_epi8(0x70));
       texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, place));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + chunk[0] * kChunk), _mm256_castsi256_si128(texels));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + chunk[1] * kChunk), _mm256_extracti128_si256(texels, 1));
+    store_block(chunk[0], _mm256_castsi256_si128(texels));
+    store_block(chunk[1], _mm256_extracti128_si256(texels, 1));
   }
   if (chunk == end) return;
   const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick->data()));
   __m128i texels = _mm_setzero_si128();
   for (int k = 0; k < N; ++k) texels = _mm_or_si128(texels, _mm_shuffle_epi8(window_at(base[k]), window_place(picks, k)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(gfx::back_buffer + *chunk * kChunk), texels);
+  store_block(*chunk, texels);
 }
 
 template <int... N>
@@ -155,7 +183,7 @@ void draw_tunnel() {
   if (detail::use_avx2) {
     const TunnelWindows& windows = tunnel_windows();
     draw_tunnel_avx2(scrolled, windows, std::make_integer_sequence<int, kChunk>{});
-    for (std::uint16_t chunk : windows.direct) draw_tunnel_chunk(scrolled, chunk * kChunk);
+    for (std::uint16_t start : windows.direct) draw_tunnel_block(scrolled, start);
     return;
   }
 #endif

@@ -12,6 +12,7 @@
 #include "scenes/kernels.h"
 #include "scenes/scene3.h"
 #include "scenes/scenes.h"
+#include "scenes/triangle_filler.h"
 #include "tunnel_textures.h"
 
 namespace {
@@ -115,6 +116,45 @@ TEST_F(Scene3KernelSets, AnyMapGivesTheSameTunnelInBothBuilds) {
   }
   std::copy(show_map.begin(), show_map.end(), gfx::tunnel_map);
   ++gfx::lookup_tables_built;
+}
+
+// Triangles unlike the square's, each filled in both builds over the same patterned buffer: spans of
+// every width from 1 to 40 (the 16-pixel steps, their remainders and spans shorter than one step), spans
+// that reach column 319 or start at column 0, the last rows of the buffer (where the AVX2 span's 16-byte
+// tail would run past its end), one-row triangles, and texture steps in every direction, both ways round.
+TEST_F(Scene3KernelSets, EveryTriangleIsFilledTheSameInBothBuilds) {
+  struct Case {
+    const char* what;
+    scenes::TexVertex corners[3];  // x, u, y, v
+  };
+  const Case cases[] = {
+      {"a wide fan of widths", {{0, 0, 0, 0}, {40, 255, 40, 0}, {0, 0, 40, 255}}},
+      {"widths the other way", {{40, 255, 0, 0}, {0, 0, 40, 128}, {40, 255, 40, 255}}},
+      {"against the right edge", {{319, 10, 3, 20}, {280, 250, 30, 5}, {319, 200, 60, 240}}},
+      {"against the left edge", {{0, 250, 100, 3}, {37, 0, 130, 99}, {0, 5, 170, 250}}},
+      {"the buffer's last rows and pixel", {{300, 0, 180, 0}, {319, 255, 199, 255}, {250, 128, 199, 40}}},
+      {"a one-row triangle at the bottom", {{290, 7, 198, 9}, {319, 200, 198, 100}, {300, 99, 199, 250}}},
+      {"the whole bottom row", {{0, 0, 198, 0}, {319, 255, 198, 255}, {0, 255, 199, 0}}},
+      {"texture stepped backwards", {{100, 255, 50, 255}, {180, 0, 90, 0}, {120, 255, 150, 0}}},
+      {"a sliver", {{10, 3, 5, 250}, {11, 251, 190, 2}, {12, 128, 100, 128}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> frames[2];
+    for (const KernelSet set : {KernelSet::portable, KernelSet::avx2}) {
+      EXPECT_TRUE(scenes::use_kernel_set(set));
+      for (int i = 0; i < gfx::kFrameBytes; ++i) gfx::back_buffer[i] = static_cast<std::uint8_t>(i * 7 + 3);
+      std::copy(std::begin(c.corners), std::end(c.corners), scenes::tri_vertices);
+      scenes::scan_triangle_edges();
+      scenes::fill_textured_triangle(images.square[0].data());
+      frames[set == KernelSet::avx2].assign(gfx::back_buffer, gfx::back_buffer + gfx::kFrameBytes);
+    }
+    const int at = first_difference(frames[0], frames[1]);
+    EXPECT_EQ(at, -1) << c.what << ": first differing pixel at row " << at / 320 << ", column " << at % 320;
+    // The triangle was drawn at all: some pixel differs from the pattern.
+    bool drawn = false;
+    for (int i = 0; i < gfx::kFrameBytes && !drawn; ++i) drawn = frames[0][i] != static_cast<std::uint8_t>(i * 7 + 3);
+    EXPECT_TRUE(drawn) << c.what;
+  }
 }
 
 TEST(KernelSet, ThePortableSetIsAlwaysThereAndTheChoiceSticks) {
