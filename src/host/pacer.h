@@ -4,11 +4,14 @@
 // long stall (the setup menu, a suspended process) it takes up the wall clock from where it is instead of
 // racing to catch up, but behind a playing device it catches up with the music.
 //
-// It holds the show at two kinds of point. At a service point (the show's waits and polls) a little lead
-// is let go, so that a wait is slept off in one piece rather than a millisecond at a time. At a frame
-// latch it waits until the latch's own wall time, so that every displayed frame comes on its time on the
-// 70 Hz schedule: a long write to video memory passes latches with no service point between them, and
-// only the latch itself can hold those frames back.
+// It holds the show at two kinds of point. At a frame latch it waits until the latch's own wall time, so
+// that every displayed frame comes on its time on the 70 Hz schedule: a long write to video memory passes
+// latches with no service point between them, and only the latch itself can hold those frames back. At a
+// service point (the show's waits and polls) a lead of up to a frame is left for the next latch to sleep
+// off, so that the show's thread wakes once a frame rather than after each piece of a frame's work: nothing
+// the show does between two latches is seen before the second. Except where the show has got ahead of the
+// sound a playing device has been given: there a mark up to the show's time may not be known yet, so it is
+// held at the service point as it always was.
 #pragma once
 
 #include <chrono>
@@ -32,6 +35,7 @@ class Pacer {
   static constexpr pc::Nanos kSlack = 500 * pc::kMicro;      // service point: ahead by less, no sleep
   static constexpr pc::Nanos kLatchSlack = 20 * pc::kMicro;  // frame latch: at most this early
   static constexpr pc::Nanos kStall = 250 * pc::kMilli;      // behind by more than this: start afresh
+  static constexpr pc::Nanos kFoldLead = pc::vga_timing::frame_start(1);  // service point: a lead left to the latch
 
   // How long to sleep now, at emulated time emu, with the given slack (0: none). Re-anchors after a stall.
   pc::Nanos ahead_by(pc::Nanos emu, Timebase::Wall wall_now, pc::Nanos slack = kSlack) {
@@ -45,8 +49,14 @@ class Pacer {
     return emu - wall > slack ? emu - wall : 0;
   }
 
-  // A service point at emulated time emu: sleeps off a lead of more than kSlack.
-  void hold_service(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kSlack); }
+  // A service point at emulated time emu: sleeps off a lead of more than kFoldLead, or of more than kSlack
+  // when the show is further than kSlack past the sound a playing device has been given.
+  void hold_service(pc::Nanos emu, WallClock& clock) {
+    const Timebase::Wall now = clock.now();
+    const pc::Nanos sleep = ahead_by(emu, now, kSlack);
+    if (sleep == 0 || (sleep <= kFoldLead && emu <= timebase_.limit() + kSlack)) return;
+    clock.sleep_until(now + std::chrono::nanoseconds(sleep));
+  }
   // A frame latched at emulated time emu: returns once the wall clock has come within kLatchSlack of it.
   void hold_latch(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kLatchSlack); }
 

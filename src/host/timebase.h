@@ -69,6 +69,8 @@ class Timebase {
     held_.store(false, std::memory_order_relaxed);
     count_ = 0;
   }
+  // The emulated time up to which a playing device has been given sound (far ahead while none plays).
+  pc::Nanos limit() const { return limit_.load(std::memory_order_relaxed); }
   // Whether a playing device holds the mapping (then falling behind it is caught up, never started afresh).
   bool held() const { return held_.load(std::memory_order_relaxed); }
 

@@ -132,6 +132,59 @@ TEST(Pacer, NoLatchIsHandedOnBeforeItsWallTime) {
   }
 }
 
+// A lead of less than a frame is left at the service points for the next latch to sleep off: whatever a
+// scene does between two latches, its thread wakes once a frame at most (and the latches still come on
+// their time: the test above).
+TEST(Pacer, TheShowsThreadSleepsAtMostOnceAFrame) {
+  const Case cases[] = {
+      {"full-frame copies with no wait", draw_without_waiting, 30 * pc::kMicro},
+      {"a copy after each retrace", draw_after_retrace, 30 * pc::kMicro},
+      {"fade steps", fade_step, 10 * pc::kMicro},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    while (rig.machine.frames_latched() < 300) c.frame(rig, c.host_work);
+    EXPECT_LE(rig.clock.sleeps, rig.machine.frames_latched()) << c.what;
+    EXPECT_GE(rig.clock.sleeps, rig.machine.frames_latched() - 2) << c.what << ": the latches were not held";
+  }
+}
+
+// At a service point, by the show's lead on the wall clock and by where the sound a playing device has
+// been given ends: slept off when more than a frame ahead, or when past that sound by more than the slack
+// (a mark up to here may not be known yet); left for the latch otherwise.
+TEST(Pacer, AServicePointSleepsOnlyWhereTheLatchCannotWait) {
+  struct ServiceCase {
+    const char* what;
+    pc::Nanos lead;   // the show's emulated time, ahead of the wall clock's
+    pc::Nanos given;  // where the device's sound ends, past the wall clock's emulated time (-1: no device)
+    pc::Nanos slept;  // how long the service point sleeps
+  };
+  constexpr pc::Nanos kMs = pc::kMilli;
+  const ServiceCase cases[] = {
+      {"no device, within the slack", 300 * pc::kMicro, -1, 0},
+      {"no device, a few milliseconds ahead", 5 * kMs, -1, 0},
+      {"no device, just within a frame", host::Pacer::kFoldLead, -1, 0},
+      {"no device, more than a frame ahead", 20 * kMs, -1, 20 * kMs},
+      {"a device given well past the show", 5 * kMs, 30 * kMs, 0},
+      {"a device given up to just within the slack of the show", 5 * kMs, 5 * kMs - host::Pacer::kSlack, 0},
+      {"a device given up to 2 ms, the show 5 ms ahead", 5 * kMs, 2 * kMs, 5 * kMs},
+      {"a device given past the show, which is more than a frame ahead", 20 * kMs, 40 * kMs, 20 * kMs},
+  };
+  for (const ServiceCase& c : cases) {
+    FakeClock clock;
+    host::Pacer pacer;
+    constexpr pc::Nanos kEmu = 5 * pc::kSecond;
+    if (c.given < 0) {
+      pacer.anchor(kEmu, clock.now());
+    } else {
+      pacer.timebase().held_to_heard(kEmu, kEmu + c.given, 23 * kMs, clock.now());
+    }
+    const host::Timebase::Wall before = clock.now();
+    pacer.hold_service(kEmu + c.lead, clock);
+    EXPECT_EQ((clock.now() - before).count(), c.slept) << c.what;
+  }
+}
+
 // A host slower than the show's own time: it never sleeps, and when it has fallen far behind it takes up
 // the wall clock from where it is instead of racing through the frames it missed.
 TEST(Pacer, AShowThatFallsBehindNeverSleepsAndStartsAfresh) {
