@@ -46,81 +46,97 @@ void draw_tunnel_portable(const std::uint8_t* scrolled) {
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
-// The AVX2 tunnel goes in blocks of 8 pixels by 2 rows: a block's map entries lie closer together than
-// those of 16 pixels along a row (3.1 windows of 16 offsets on average against 4.5), and a window is the
-// work. The rows are a whole number of blocks wide and the screen a whole number of blocks high.
+// The AVX2 tunnel goes in blocks of 8 pixels by 4 rows, whose 32 map entries fall into 3.9 windows of 16
+// offsets on average (a window each): one 16-byte load of the texture, held in both halves of a 32-byte
+// register, and one byte shuffle fetch every texel of a window for the whole block at once, where a
+// texel at a time took a load, a shift and an or (a gather was slower still). A block of 16 pixels along
+// a row needed 4.5 windows for half as many pixels. Near the centre, where the map's entries spread, a
+// block of more than 16 windows goes as its two halves of 8 by 2 (3.1 windows each on average over the
+// screen), two such halves with as many windows side by side in one register.
 constexpr int kBlockWidth = 8;
+constexpr int kWindow = 16;  // texels
+constexpr int kMostWindows = 16;  // a pick has four bits for the window
 constexpr int kBlocksInRow = gfx::kScreenWidth / kBlockWidth;
-constexpr int kChunks = gfx::kFrameBytes / kChunk;
-static_assert(gfx::kScreenWidth % kBlockWidth == 0 && gfx::kScreenHeight % (kChunk / kBlockWidth) == 0);
+constexpr int kTallBlocks = gfx::kFrameBytes / (4 * kBlockWidth);
+static_assert(gfx::kScreenWidth % kBlockWidth == 0 && gfx::kScreenHeight % 4 == 0);
 
-// The offset of a block's first pixel: block b is the (b mod 40)th of row pair b / 40.
-constexpr int block_start(int block) {
-  return block / kBlocksInRow * 2 * gfx::kScreenWidth + block % kBlocksInRow * kBlockWidth;
+// The offset of a tall block's first pixel: block b is the (b mod 40)th of rows 4 (b / 40) to 4 (b / 40) + 3.
+constexpr int tall_block_start(int block) {
+  return block / kBlocksInRow * 4 * gfx::kScreenWidth + block % kBlocksInRow * kBlockWidth;
 }
 
-// The block's sixteen texels fetched one at a time, as the portable tunnel does.
+// The half block's sixteen texels fetched one at a time, as the portable tunnel does.
 void draw_tunnel_block(const std::uint8_t* scrolled, int start) {
   const std::uint64_t top = tunnel_word(scrolled, start), bottom = tunnel_word(scrolled, start + gfx::kScreenWidth);
   store_word(start, top);
   store_word(start + gfx::kScreenWidth, bottom);
 }
 
-// Neighbouring pixels mostly look at nearby texels: the 16 map entries of a block fall into 3.1 runs of
-// 16 offsets on average (a window each), so one 16-byte load and one byte shuffle fetch every texel of a
-// window at once, where a texel at a time took a load, a shift and an or (a gather was slower still). The
-// windows come from tunnel_map alone and are worked out once: each block's sorted entries, a window at the
-// smallest entry not yet covered, and for each pixel its window and its place in it. A block whose
+// The windows come from tunnel_map alone and are worked out once: a block's sorted entries, a window at the
+// smallest entry not yet covered, and for each pixel its window and its place in it. A half block whose
 // windows would reach past offset 65,535 (and so, scrolled, past the doubled texture's end) keeps to the
-// texel-at-a-time fetch. Blocks are grouped by their number of windows, so the loop over a block's windows
-// always runs the same number of times in a row.
+// texel-at-a-time fetch. Blocks are grouped by their number of windows, so the loop over a block's
+// windows always runs the same number of times in a row.
 struct TunnelWindows {
+  struct Group {
+    std::vector<std::uint16_t> starts;  // the blocks' first pixels
+    std::vector<std::uint16_t> bases;   // each block's window starts, in order
+    std::vector<std::uint8_t> picks;    // per pixel, in 16-byte halves of two rows: window << 4 | place
+  };
   bool built = false;
   std::uint32_t tables_built = 0;  // the tables' build the windows were made from
-  std::vector<std::uint16_t> chunks[kChunk + 1];       // by number of windows: the blocks' first pixels
-  std::vector<std::uint16_t> bases[kChunk + 1];        // each block's window starts, in order
-  std::vector<std::array<std::uint8_t, kChunk>> picks[kChunk + 1];  // per pixel: window << 4 | place
-  static_assert(sizeof(std::array<std::uint8_t, kChunk>) == kChunk);  // two blocks' picks load as one
-  std::vector<std::uint16_t> direct;                   // blocks fetched a texel at a time
+  Group tall[kMostWindows + 1];    // 8 by 4, by number of windows
+  Group half[kMostWindows + 1];    // 8 by 2
+  std::vector<std::uint16_t> direct;  // half blocks fetched a texel at a time
 };
+
+// The pixels' map entries, two rows of 8 after another, from the block's first pixel.
+template <std::size_t Pixels>
+std::array<std::uint16_t, Pixels> block_entries(int start) {
+  std::array<std::uint16_t, Pixels> entries;
+  for (std::size_t k = 0; k < Pixels; ++k)
+    entries[k] = gfx::tunnel_map[static_cast<std::size_t>(start) + k / kBlockWidth * gfx::kScreenWidth + k % kBlockWidth];
+  return entries;
+}
+
+// Puts the block into the group of its number of windows; false when it has more than kMostWindows or a
+// window past the texture's end.
+template <std::size_t Pixels>
+bool add_block(TunnelWindows::Group* groups, int start, const std::array<std::uint16_t, Pixels>& entries) {
+  std::array<std::uint16_t, Pixels> sorted = entries;
+  std::sort(sorted.begin(), sorted.end());
+  std::array<std::uint16_t, Pixels> bases;
+  std::size_t n = 0;
+  for (std::uint16_t e : sorted)
+    if (n == 0 || e >= bases[n - 1] + kWindow) bases[n++] = e;
+  if (n > kMostWindows || bases[n - 1] > 65'535 - (kWindow - 1)) return false;
+  TunnelWindows::Group& g = groups[n];
+  g.starts.push_back(static_cast<std::uint16_t>(start));
+  g.bases.insert(g.bases.end(), bases.begin(), bases.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::uint16_t e : entries) {
+    std::size_t window = 0;
+    while (e >= bases[window] + kWindow) ++window;
+    g.picks.push_back(static_cast<std::uint8_t>(window << 4 | (e - bases[window])));
+  }
+  return true;
+}
 
 TunnelWindows& tunnel_windows() {
   static TunnelWindows w;
   if (w.built && w.tables_built == gfx::lookup_tables_built) return w;
   w = TunnelWindows{};
-  for (int chunk = 0; chunk < kChunks; ++chunk) {
-    const auto start = static_cast<std::uint16_t>(block_start(chunk));
-    std::array<std::uint16_t, kChunk> entries;
-    for (int k = 0; k < kChunk; ++k)
-      entries[static_cast<std::size_t>(k)] =
-          gfx::tunnel_map[start + k / kBlockWidth * gfx::kScreenWidth + k % kBlockWidth];
-    std::array<std::uint16_t, kChunk> sorted = entries;
-    std::sort(sorted.begin(), sorted.end());
-    std::array<std::uint16_t, kChunk> starts;
-    int n = 0;
-    for (std::uint16_t e : sorted)
-      if (n == 0 || e >= starts[static_cast<std::size_t>(n - 1)] + kChunk) starts[static_cast<std::size_t>(n++)] = e;
-    if (starts[static_cast<std::size_t>(n - 1)] > 65'535 - (kChunk - 1)) {
-      w.direct.push_back(start);
-      continue;
-    }
-    std::array<std::uint8_t, kChunk> pick;
-    for (std::size_t k = 0; k < kChunk; ++k) {
-      std::size_t window = 0;
-      while (entries[k] >= starts[window] + kChunk) ++window;
-      pick[k] = static_cast<std::uint8_t>(window << 4 | (entries[k] - starts[window]));
-    }
-    const auto size = static_cast<std::size_t>(n);
-    w.chunks[size].push_back(start);
-    w.bases[size].insert(w.bases[size].end(), starts.begin(), starts.begin() + n);
-    w.picks[size].push_back(pick);
+  for (int block = 0; block < kTallBlocks; ++block) {
+    const int start = tall_block_start(block);
+    if (add_block(w.tall, start, block_entries<32>(start))) continue;
+    for (const int half : {start, start + 2 * gfx::kScreenWidth})
+      if (!add_block(w.half, half, block_entries<16>(half))) w.direct.push_back(static_cast<std::uint16_t>(half));
   }
   w.built = true;
   w.tables_built = gfx::lookup_tables_built;
   return w;
 }
 
-// A block's sixteen texels: the first eight are its top row's, the rest the row below.
+// A half block's sixteen texels: the first eight are its top row's, the rest the row below.
 TONVEX_AVX2 inline void store_block(int start, __m128i texels) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(gfx::back_buffer + start), texels);
   _mm_storeh_pd(reinterpret_cast<double*>(gfx::back_buffer + start + gfx::kScreenWidth), _mm_castsi128_pd(texels));
@@ -128,46 +144,70 @@ TONVEX_AVX2 inline void store_block(int start, __m128i texels) {
 
 // For window number w, a pixel's pick XOR w << 4 is its place (below 16) when the pixel is the window's,
 // and 16 or more otherwise; adding 0x70 with saturation keeps a place's low four bits and sets the top bit
-// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. Two blocks with as
-// many windows go through at once, one in each 16-byte half of the 32-byte registers (the shuffle keeps
-// to its half), so the work a window takes serves 32 pixels; a last odd block goes alone. One instance
-// for each number of windows, so that the loop over them unrolls completely.
-TONVEX_AVX2 inline __m128i window_place(__m128i picks, int k) {
-  return _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), _mm_set1_epi8(0x70));
+// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. The shuffle keeps
+// to each 16-byte half of the 32-byte registers: a tall block has its window in both halves, two half
+// blocks each have their own in theirs, so the work a window takes serves 32 pixels; a last odd half
+// block goes alone. One instance for each number of windows, so that the loop over them unrolls
+// completely.
+TONVEX_AVX2 inline __m256i window_place(__m256i picks, int k) {
+  return _mm256_adds_epu8(_mm256_xor_si256(picks, _mm256_set1_epi8(static_cast<char>(k << 4))), _mm256_set1_epi8(0x70));
+}
+
+TONVEX_AVX2 inline __m128i window_at(const std::uint8_t* scrolled, std::uint16_t offset) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + offset));
 }
 
 template <int N>
-TONVEX_AVX2 void draw_tunnel_windows(const std::uint8_t* scrolled, const TunnelWindows& windows) {
-  const std::uint16_t* chunk = windows.chunks[N].data();
-  const std::uint16_t* const end = chunk + windows.chunks[N].size();
-  const std::uint16_t* base = windows.bases[N].data();
-  const auto* pick = windows.picks[N].data();
-  const auto window_at = [scrolled](std::uint16_t offset) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + offset));
-  };
-  for (; end - chunk >= 2; chunk += 2, base += 2 * N, pick += 2) {
-    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick->data()));
+TONVEX_AVX2 void draw_tall_blocks(const std::uint8_t* scrolled, const TunnelWindows::Group& g) {
+  const std::uint16_t* base = g.bases.data();
+  const std::uint8_t* pick = g.picks.data();
+  for (const std::uint16_t start : g.starts) {
+    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick));
     __m256i texels = _mm256_setzero_si256();
     for (int k = 0; k < N; ++k) {
-      const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(base[k])), window_at(base[N + k]), 1);
-      const __m256i place = _mm256_adds_epu8(_mm256_xor_si256(picks, _mm256_set1_epi8(static_cast<char>(k << 4))),
-                                             _mm256_set1_epi8(0x70));
-      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, place));
+      const __m256i window = _mm256_broadcastsi128_si256(window_at(scrolled, base[k]));
+      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, window_place(picks, k)));
     }
-    store_block(chunk[0], _mm256_castsi256_si128(texels));
-    store_block(chunk[1], _mm256_extracti128_si256(texels, 1));
+    store_block(start, _mm256_castsi256_si128(texels));
+    store_block(start + 2 * gfx::kScreenWidth, _mm256_extracti128_si256(texels, 1));
+    base += N;
+    pick += 32;
   }
-  if (chunk == end) return;
-  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick->data()));
+}
+
+template <int N>
+TONVEX_AVX2 void draw_half_blocks(const std::uint8_t* scrolled, const TunnelWindows::Group& g) {
+  const std::uint16_t* start = g.starts.data();
+  const std::uint16_t* const end = start + g.starts.size();
+  const std::uint16_t* base = g.bases.data();
+  const std::uint8_t* pick = g.picks.data();
+  for (; end - start >= 2; start += 2, base += 2 * N, pick += 32) {
+    const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick));
+    __m256i texels = _mm256_setzero_si256();
+    for (int k = 0; k < N; ++k) {
+      const __m256i window =
+          _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(scrolled, base[k])), window_at(scrolled, base[N + k]), 1);
+      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, window_place(picks, k)));
+    }
+    store_block(start[0], _mm256_castsi256_si128(texels));
+    store_block(start[1], _mm256_extracti128_si256(texels, 1));
+  }
+  if (start == end) return;
+  const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick));
   __m128i texels = _mm_setzero_si128();
-  for (int k = 0; k < N; ++k) texels = _mm_or_si128(texels, _mm_shuffle_epi8(window_at(base[k]), window_place(picks, k)));
-  store_block(*chunk, texels);
+  for (int k = 0; k < N; ++k) {
+    const __m128i place =
+        _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), _mm_set1_epi8(0x70));
+    texels = _mm_or_si128(texels, _mm_shuffle_epi8(window_at(scrolled, base[k]), place));
+  }
+  store_block(*start, texels);
 }
 
 template <int... N>
 TONVEX_AVX2 void draw_tunnel_avx2(const std::uint8_t* scrolled, const TunnelWindows& windows,
                                   std::integer_sequence<int, N...>) {
-  (draw_tunnel_windows<N + 1>(scrolled, windows), ...);
+  (draw_tall_blocks<N + 1>(scrolled, windows.tall[N + 1]), ...);
+  (draw_half_blocks<N + 1>(scrolled, windows.half[N + 1]), ...);
 }
 #endif
 
@@ -182,7 +222,7 @@ void draw_tunnel() {
 #if TONVEX_HAVE_AVX2_KERNELS
   if (detail::use_avx2) {
     const TunnelWindows& windows = tunnel_windows();
-    draw_tunnel_avx2(scrolled, windows, std::make_integer_sequence<int, kChunk>{});
+    draw_tunnel_avx2(scrolled, windows, std::make_integer_sequence<int, kMostWindows>{});
     for (std::uint16_t start : windows.direct) draw_tunnel_block(scrolled, start);
     return;
   }
