@@ -1,11 +1,11 @@
 'use strict';
-// Main-thread time per displayed frame of the page over the first 60 s of the show (bench/web-frame-time).
+// Main-thread time per displayed frame and per drawn frame of the page over the whole show, from play to
+// its end (bench/web-frame-time).
 const path = require('path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../tests/web/serve');
 
 const [web, out, runsText] = process.argv.slice(2);
-const SECONDS = 60;
 const FPS = 25175000 / (800 * 449);
 
 async function run(index, url) {
@@ -26,8 +26,9 @@ async function run(index, url) {
     await page.waitForTimeout(20000);
     await page.screenshot({path: path.join(out, 'show.png')});
   }
-  await page.waitForFunction((t) => performance.now() - t >= 60000, start.at, {polling: 100, timeout: 120000});
-  const end = await page.evaluate(() => ({stats: {...tonvex.stats}, at: performance.now()}));
+  // The show's end: the program's last turn is over once the page says it finished.
+  await page.waitForFunction(() => window.tonvex.state === 'finished', null, {polling: 100, timeout: 600000});
+  const end = await page.evaluate(() => ({stats: {...tonvex.stats}, at: tonvex.finishedAt}));
   const task1 = await metric('TaskDuration');
   await browser.close();
   const wall = end.at - start.at;
@@ -52,7 +53,8 @@ async function run(index, url) {
     const v = results.map((r) => r[key]).sort((a, b) => a - b);
     return `min ${v[0].toFixed(3)} ms, median ${v[Math.floor(v.length / 2)].toFixed(3)} ms`;
   };
-  console.log(`main-thread time per displayed frame over the first ${SECONDS} s, ${results.length} runs:`);
-  console.log(`  the program: ${summary('busy')}; all main-thread tasks: ${summary('tasks')} (one frame period is ${(1000 / FPS).toFixed(2)} ms)`);
+  console.log(`main-thread time over the whole show (${(results[0].latched / FPS).toFixed(0)} s), ${results.length} runs:`);
+  console.log(`  the program per displayed frame: ${summary('busy')}; per drawn frame: ${summary('perDrawn')}`);
+  console.log(`  all main-thread tasks per displayed frame: ${summary('tasks')} (one frame period is ${(1000 / FPS).toFixed(2)} ms)`);
   console.log(`screenshots: ${path.join(out, 'menu.png')}, ${path.join(out, 'show.png')}`);
 })();

@@ -429,6 +429,7 @@
       tonvex.status = status;
       tonvex.log = log;
       tonvex.state = 'finished';
+      tonvex.finishedAt = performance.now();
       // What is queued (the music's last tenth of a second and its ramp to silence) plays out first.
       const ctx = audio.ctx;
       setTimeout(() => audio.close(ctx), 400);
