@@ -1,7 +1,9 @@
 'use strict';
-// The page on a slow phone (a measurement, not a test):  node web_slow_phone.js WEB_FOLDER OUT_FOLDER RATE SECONDS
-// The CPU throttled RATE times (Chromium's emulation of a low-end phone), the show through Web Audio at
-// 44100 Hz stereo for SECONDS (0: the whole show). An AudioWorklet of this script's own, fed by the page's
+// The page on a slow phone (a measurement, not a test):
+//   node web_slow_phone.js WEB_FOLDER OUT_FOLDER RATE SECONDS [FAULTS]
+// The CPU throttled RATE times (Chromium's emulation of a low-end phone; 1: not at all), the show through
+// Web Audio at 44100 Hz stereo for SECONDS (0: the whole show), with FAULTS (JSON, the page's
+// window.tonvexTestFaults: an underrun, the context's rate off) injected if given. An AudioWorklet of this script's own, fed by the page's
 // output node beside the destination, records what the page actually played, with the context frame of
 // each block; the page's marks are kept with the frame they were acted on at. A CPU profile of the main
 // thread and a trace (main thread and audio thread busy time) are written to OUT_FOLDER. Writes
@@ -12,7 +14,7 @@ const path = require('path');
 const {chromium} = require('playwright-core');
 const {serve} = require('../tests/web/serve');
 
-const [web, out, rateText, secondsText] = process.argv.slice(2);
+const [web, out, rateText, secondsText, faultsText] = process.argv.slice(2);
 const TAP = `
 class Tap extends AudioWorkletProcessor {
   constructor() { super(); this.buf = new Float32Array(22050); this.n = 0; this.start = -1; }
@@ -39,6 +41,7 @@ registerProcessor('bench-tap', Tap);`;
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await chromium.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args});
   const page = await browser.newPage({viewport: {width: 844, height: 390}});
+  if (faultsText) await page.addInitScript((f) => { window.tonvexTestFaults = JSON.parse(f); }, faultsText);
   await page.addInitScript((tap) => {
     window.benchTap = {blocks: []};
     const connect = AudioNode.prototype.connect;
@@ -61,7 +64,7 @@ registerProcessor('bench-tap', Tap);`;
     };
   }, TAP);
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', {rate: Number(rateText)});
+  if (Number(rateText) !== 1) await cdp.send('Emulation.setCPUThrottlingRate', {rate: Number(rateText)});
   await page.goto(server.url + '?sound=web&rate=44100&bits=16&channels=2');
   await page.waitForFunction(() => window.tonvex.state === 'waiting', null, {timeout: 600000});
   await cdp.send('Profiler.enable');

@@ -86,14 +86,27 @@ if late:
 marks = [m for m in meta['marks'] if m.get('heardFrame') is not None]
 shift = float(np.median([native_marks[k] - m['emulated'] / 1e9 for k, m in enumerate(meta['marks'])
                          if k < len(native_marks)]))
-lags = []
-for emulated, heard in meta.get('drawn', []):
+# The scenes' starts on the recording's clock: the recorder's log opens each scene's file.
+scene_starts = [json.loads(l)['t'] / 1e9 for l in open(log_path) if '"file":"tonvex.00' in l]
+lags, by_scene = [], {}
+for emulated, heard, *_ in meta.get('drawn', []):
     t = heard - first
     if t < offsets[0][0] or t > offsets[-1][0]:
         continue
-    lags.append((native_at(heard) - (emulated / 1e9 + shift)) * 1000)
+    at = emulated / 1e9 + shift
+    lag = (native_at(heard) - at) * 1000
+    lags.append(lag)
+    by_scene.setdefault(sum(1 for s in scene_starts if s <= at), []).append((at, heard / meta['rate'], lag))
 if lags:
     a = np.abs(np.array(lags))
     print(f'{len(lags)} pictures drawn: behind the music by median {np.median(lags):.1f} ms; |lag| p99 '
           f'{np.percentile(a, 99):.1f} ms, max {a.max():.1f} ms (two frames are {2 * frame_ms:.1f} ms)')
+    # Scene by scene: the lag's spread, and the pictures' pace on the context's clock against their
+    # emulated times (a slope of 1: one emulated frame period between pictures one period apart).
+    for scene, rows in sorted(by_scene.items()):
+        v = np.array([r[2] for r in rows])
+        slope = np.polyfit([r[0] for r in rows], [r[1] for r in rows], 1)[0] if len(rows) > 2 else float('nan')
+        print(f'  scene {scene}: {len(rows)} pictures, lag median {np.median(v):.1f} ms, p1 {np.percentile(v, 1):.1f}, '
+              f'p99 {np.percentile(v, 99):.1f}, |max| {np.abs(v).max():.1f} ms; a frame period on the context clock '
+              f'{slope * frame_ms:.4f} ms')
 print('page report:', meta['report'], 'throttle', meta['throttle'])

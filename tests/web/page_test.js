@@ -210,6 +210,85 @@ async function playSound(browser, url, kind, lowFi = false) {
   return `mark 1 taken ${after.toFixed(1)} ms after it was heard on the context's clock (page held up ${held.toFixed(1)} ms); ${audio.report.fed} frames fed, ${audio.report.late} late`;
 }
 
+// Picture and music together through a fault injected into the page's sound (window.tonvexTestFaults):
+// plays the show through Web Audio up to mark 5 (16.8 s in) and sets each picture drawn, and each mark,
+// against the music the output was playing then, read from where the program placed each chunk of it on
+// the context's clock (the output plays every sample at the frame it was placed at, or not at all). A
+// picture's lag is the music's time heard as it was drawn less the picture's own; it may be late only by
+// what the page was held up for (its event loop's turns are watched), never early. Returns what it saw.
+async function playThrough(browser, url, faults) {
+  const page = await browser.newPage({viewport: {width: 960, height: 760}});
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('exception: ' + e.message));
+  await page.addInitScript((f) => { window.tonvexTestFaults = f; }, faults);
+  await page.goto(url + '?sound=web&rate=44100&bits=16&channels=2');
+  await waitFor(page, () => window.tonvex.state === 'waiting', null, 60000);
+  await page.evaluate(() => {
+    const watch = window.tonvexTurns = {last: performance.now(), gaps: []};
+    const turn = () => {
+      const now = performance.now();
+      if (now - watch.last > 4) watch.gaps.push([watch.last, now]);
+      watch.last = now;
+      setTimeout(turn, 1);
+    };
+    setTimeout(turn, 1);
+  });
+  await page.keyboard.press('Enter');
+  const play = await waitEvent(page, 'play', null, 20000);
+  await waitEvent(page, 'mark', 5, 120000);
+  const got = await page.evaluate(() => ({
+    rate: tonvex.audio.ctx.sampleRate, chunks: tonvex.audio.chunks, drawn: tonvex.drawn, gaps: window.tonvexTurns.gaps,
+    marks: tonvex.events.filter((e) => e.name === 'mark')}));
+  await page.keyboard.press('Escape');
+  await waitBanner(page);
+  check(problems.length === 0, problems.join('\n'));
+  await page.close();
+  // The music's emulated time heard at a context frame: in the chunk placed over it (null in a gap). A
+  // chunk holds a context frame for each of the music's frames, whatever the context's own rate.
+  const music = 44100;
+  const chunkAt = (frame) => got.chunks.find(([start, frames]) => start <= frame && frame < start + frames);
+  const heardAt = (frame) => {
+    const c = chunkAt(frame);
+    return c ? c[2] + (frame - c[0]) / music * 1e9 : null;
+  };
+  // How long the page had no turn (gaps of its event loop longer than a few ms) between two page times.
+  const held = (from, to) => got.gaps.reduce((sum, [a, b]) => sum + Math.max(0, Math.min(b, to) - Math.max(a, from)), 0);
+  // The underrun: where the placed chunks leave a gap of silence.
+  let gap = null;
+  for (let i = 1; i < got.chunks.length; ++i) {
+    const [start, frames] = got.chunks[i - 1];
+    const silent = (got.chunks[i][0] - start - frames) / got.rate * 1000;
+    if (silent > 1 && (!gap || silent > gap.ms)) gap = {ms: silent, endFrame: got.chunks[i][0], endEmulated: got.chunks[i][2]};
+  }
+  // Pictures from half a second after play (and after the underrun, if any), while the music plays.
+  const settled = Math.max(play.emulated + 0.5e9, gap ? gap.endEmulated + 0.5e9 : 0);
+  const lags = [];
+  for (const [emulated, frame, at] of got.drawn) {
+    const heard = heardAt(frame);
+    if (emulated < settled || heard === null) continue;
+    const lag = (heard - emulated) / 1e6;
+    lags.push(lag);
+    check(lag > -(FRAME_MS + 3), `a picture of ${(emulated / 1e9).toFixed(3)} s was drawn ${(-lag).toFixed(1)} ms before its music was heard`);
+    const by = held(at - lag - FRAME_MS, at);
+    check(lag - by < 2 * FRAME_MS + 3,
+          `a picture of ${(emulated / 1e9).toFixed(3)} s was drawn ${lag.toFixed(1)} ms after its music was heard (the page held up ${by.toFixed(1)} ms of it)`);
+  }
+  check(lags.length > 60, `only ${lags.length} pictures drawn while the music played`);
+  // Each mark: acted on when the output reached its tick, within a frame and what the page was held up for.
+  for (const m of got.marks) {
+    const c = got.chunks.find(([, frames, heard]) => heard <= m.emulated && m.emulated < heard + frames / music * 1e9 + 1);
+    check(c, `no chunk holds mark ${m.value}, heard at ${m.emulated}`);
+    const after = (m.heardFrame - (c[0] + (m.emulated - c[2]) / 1e9 * music)) / got.rate * 1000;
+    const by = held(m.at - after - FRAME_MS, m.at);
+    check(after > -3 && after - by < FRAME_MS + 3,
+          `mark ${m.value} was acted on ${after.toFixed(1)} ms after it was heard (the page held up ${by.toFixed(1)} ms of it)`);
+  }
+  lags.sort((a, b) => a - b);
+  return {rate: got.rate, gap, marks: got.marks.length, median: lags[lags.length >> 1], p99: lags[Math.floor(lags.length * 0.99)],
+          worst: Math.max(-lags[0], lags[lags.length - 1])};
+}
+
 const tests = {
   // The address options, read in one place: a table of addresses and what each gives or why it is refused.
   async options() {
@@ -306,6 +385,22 @@ const tests = {
     check(/sound=loud, but sound is web or none/.test(message), 'no plain message for a wrong option: ' + message);
     await wrong.close();
     return message;
+  },
+
+  // The music's clock leads: through an underrun of the page's output and a context whose clock runs
+  // 0.1% fast or slow, every picture is drawn with its music and every mark acted on as it is heard.
+  async avsync(browser, url) {
+    const said = [];
+    for (const [what, faults, rate] of [['an underrun of 100 ms at 3 s', {stall: [3000, 100]}, 44100],
+                                        ['the context 0.1% fast', {rate: 1.001}, 44144],
+                                        ['the context 0.1% slow', {rate: 0.999}, 44056]]) {
+      const r = await playThrough(browser, url, faults);
+      check(r.rate === rate, `with ${what} the context runs at ${r.rate} Hz`);
+      if (faults.stall) check(r.gap && r.gap.ms >= 100, `no underrun of 100 ms: the longest silence placed is ${r.gap && r.gap.ms.toFixed(1)} ms`);
+      said.push(`${what}: A/V median ${r.median.toFixed(1)} ms, p99 ${r.p99.toFixed(1)}, worst ${r.worst.toFixed(1)}` +
+                (r.gap ? ` (silence of ${r.gap.ms.toFixed(0)} ms)` : '') + `, ${r.marks} marks`);
+    }
+    return said.join('; ');
   },
 
   // The page loads cleanly; the menu answers arrows, Enter and Esc; ESC ends the show.

@@ -6,6 +6,14 @@
 // key starts the show. Test switch: ?clock=emulated runs the show on its emulated clock alone and keeps the
 // recorder's log (window.tonvex.log).
 (function () {
+  // Faults a test or a benchmark injects into the sound, to see the picture follow the music through them
+  // (never a user's option: only a script run before this one sets window.tonvexTestFaults):
+  //   {rate: FACTOR}     the context opened at the rate asked times FACTOR, so that its clock runs that
+  //                      much fast (1.001: 0.1%) or slow against the music's;
+  //   {stall: [AT, FOR]} once the program has queued AT ms of music, the output is not there for it until
+  //                      the context has played FOR ms past the end of the queue: an underrun of FOR ms
+  //                      and the program's lead in placing its next chunk afresh.
+  const faults = window.tonvexTestFaults || {};
   const FIRST = ['tonvex.xm', 'tonvex.001'];  // what the show opens before its first picture
   // The show's files as src/state/data_files.h names them (tests/house/data_names.py checks).
   const DATA_FILES = ['tonvex.xm', 'tonvex.001', 'tonvex.002', 'tonvex.003', 'tonvex.004', 'tonvex.005',
@@ -219,14 +227,14 @@
   // ---- the canvas ----
   const context2d = canvas.getContext('2d');
   const image = context2d.createImageData(320, 200);
-  // Each picture drawn, for the benchmark that sets it against the music: its emulated time, and the
-  // frame of the context's clock heard as it was drawn (the last 20000).
+  // Each picture drawn, for the benchmark that sets it against the music: its emulated time, the frame
+  // of the context's clock heard as it was drawn, and when (the page clock); the last 20000.
   tonvex.drawn = [];
   function drawFrame(rgba, emulated) {
     image.data.set(rgba);
     context2d.putImageData(image, 0, 0);
     if (audio.ready) {
-      tonvex.drawn.push([emulated, audio.heardNow()]);
+      tonvex.drawn.push([emulated, audio.heardNow(), performance.now()]);
       if (tonvex.drawn.length > 20000) tonvex.drawn.splice(0, 10000);
     }
   }
@@ -247,16 +255,20 @@
     prime(rate) {
       const Context = window.AudioContext || window.webkitAudioContext;
       try {
-        this.primed = new Context({sampleRate: rate, latencyHint: 'interactive'});
+        this.primed = new Context({sampleRate: this.contextRate(rate), latencyHint: 'interactive'});
       } catch (err) {
         this.primed = null;
       }
     },
+    contextRate(rate) { return faults.rate ? Math.round(rate * faults.rate) : rate; },
     open(rate, channels) {
       if (this.ctx) this.close();  // what a run before left playing
       const Context = window.AudioContext || window.webkitAudioContext;
       const primed = this.primed;
       this.primed = null;
+      rate = this.contextRate(rate);
+      this.queued = 0;
+      this.stall = faults.stall ? {at: faults.stall[0] / 1000 * rate, armed: false, until: -1} : null;
       if (primed && primed.sampleRate === rate) {
         this.ctx = primed;
       } else {
@@ -333,7 +345,14 @@
     frame() {
       if (!this.ready) return -1;
       const now = Math.floor(this.ctx.currentTime * this.ctx.sampleRate);
-      return this.processor ? Math.max(now, this.nextFrame) : now;
+      const frame = this.processor ? Math.max(now, this.nextFrame) : now;
+      const stall = this.stall;
+      if (stall && stall.armed) {  // an injected underrun
+        if (stall.until < 0) stall.until = this.queueEnd + faults.stall[1] / 1000 * this.ctx.sampleRate;
+        if (frame < stall.until) return -1;
+        this.stall = null;
+      }
+      return frame;
     },
     // When a frame of the context's clock is heard, on the page clock. The output's own timestamp (the
     // frame at the speaker, and when) is the finer reading: currentTime moves in steps of a whole device
@@ -354,6 +373,9 @@
       return (ctx.currentTime - (ctx.outputLatency || ctx.baseLatency || 0)) * ctx.sampleRate;
     },
     push(samples, frames, start, heard) {
+      this.queued += frames;
+      this.queueEnd = start + frames;
+      if (this.stall && this.queued >= this.stall.at) this.stall.armed = true;
       this.chunks.push([start, frames, heard]);
       if (this.chunks.length > 20000) this.chunks.splice(0, 10000);
       if (this.node) this.node.port.postMessage({samples, frames, start}, [samples.buffer]);
