@@ -124,29 +124,34 @@ TONVEX_AVX2 __m256i span_offsets(__m256i u, __m256i v) {
   return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF00))), _mm256_srli_epi16(u, 8));
 }
 
-// Sixteen texels, from the lowest byte up. Each goes straight into its byte of the vector from the
-// texture: one load of its offset and one insert (texels gathered in memory and loaded as one vector would
-// wait on the stores).
-TONVEX_AVX2 __m128i fetch_texels(const std::uint8_t* texture, __m256i offsets) {
-  alignas(32) std::uint16_t offset[16];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+// Sixteen texels, from the lowest byte up. The offsets leave the vector four at a time, as 64-bit
+// numbers taken apart in general registers (one move out of the vector per offset was what the loop
+// waited on), and each texel goes straight into its byte of the vector from the texture. Kept inline:
+// the compiler, left to choose, called it and lost the time it saved.
+TONVEX_AVX2 inline __attribute__((always_inline)) __m128i fetch_texels(const std::uint8_t* texture, __m256i offsets) {
+  const __m128i first = _mm256_castsi256_si128(offsets), second = _mm256_extracti128_si256(offsets, 1);
+  const auto q0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(first));
+  const auto q1 = static_cast<std::uint64_t>(_mm_extract_epi64(first, 1));
+  const auto q2 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(second));
+  const auto q3 = static_cast<std::uint64_t>(_mm_extract_epi64(second, 1));
+  const auto at = [texture](std::uint64_t q, int k) { return texture[(q >> (16 * k)) & 0xFFFF]; };
   __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();  // two chains of inserts, not one
-  even = _mm_insert_epi8(even, texture[offset[0]], 0);
-  odd = _mm_insert_epi8(odd, texture[offset[1]], 1);
-  even = _mm_insert_epi8(even, texture[offset[2]], 2);
-  odd = _mm_insert_epi8(odd, texture[offset[3]], 3);
-  even = _mm_insert_epi8(even, texture[offset[4]], 4);
-  odd = _mm_insert_epi8(odd, texture[offset[5]], 5);
-  even = _mm_insert_epi8(even, texture[offset[6]], 6);
-  odd = _mm_insert_epi8(odd, texture[offset[7]], 7);
-  even = _mm_insert_epi8(even, texture[offset[8]], 8);
-  odd = _mm_insert_epi8(odd, texture[offset[9]], 9);
-  even = _mm_insert_epi8(even, texture[offset[10]], 10);
-  odd = _mm_insert_epi8(odd, texture[offset[11]], 11);
-  even = _mm_insert_epi8(even, texture[offset[12]], 12);
-  odd = _mm_insert_epi8(odd, texture[offset[13]], 13);
-  even = _mm_insert_epi8(even, texture[offset[14]], 14);
-  odd = _mm_insert_epi8(odd, texture[offset[15]], 15);
+  even = _mm_insert_epi8(even, at(q0, 0), 0);
+  odd = _mm_insert_epi8(odd, at(q0, 1), 1);
+  even = _mm_insert_epi8(even, at(q0, 2), 2);
+  odd = _mm_insert_epi8(odd, at(q0, 3), 3);
+  even = _mm_insert_epi8(even, at(q1, 0), 4);
+  odd = _mm_insert_epi8(odd, at(q1, 1), 5);
+  even = _mm_insert_epi8(even, at(q1, 2), 6);
+  odd = _mm_insert_epi8(odd, at(q1, 3), 7);
+  even = _mm_insert_epi8(even, at(q2, 0), 8);
+  odd = _mm_insert_epi8(odd, at(q2, 1), 9);
+  even = _mm_insert_epi8(even, at(q2, 2), 10);
+  odd = _mm_insert_epi8(odd, at(q2, 3), 11);
+  even = _mm_insert_epi8(even, at(q3, 0), 12);
+  odd = _mm_insert_epi8(odd, at(q3, 1), 13);
+  even = _mm_insert_epi8(even, at(q3, 2), 14);
+  odd = _mm_insert_epi8(odd, at(q3, 3), 15);
   return _mm_or_si128(even, odd);
 }
 
