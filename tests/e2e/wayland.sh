@@ -3,15 +3,20 @@
 # compositor with a seat, as every desktop's has), with no X display given to the show, it plays in full
 # screen (where the compositor's picture of its output is the recorder's still, pixel for pixel but for
 # weston's pointer), takes a screenshot, comes out at the size asked for, and ends on ESC with the
-# banner. Under weston's headless backend, which offers no seat, SDL 2.26's wayland driver would crash
-# in SDL_Init: the show says so and ends with status 1 instead, and plays on X where a display names X
-# too.
+# banner, and so it does when the compositor asks its window to close, as a desktop's close button does
+# (the test's weston module, weston_close.cpp, sends xdg_toplevel's close on F4). Under weston's headless
+# backend, which offers no seat, SDL 2.26's wayland driver would crash in SDL_Init: the show says so and
+# ends with status 1 instead, and plays on X where a display names X too.
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
 source "$(dirname "$0")/lib.bash"
 command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps --test installs it)"
 command -v import >/dev/null && command -v compare >/dev/null || fail "ImageMagick (import, compare) is not installed"
+weston_close=${TONVEX_WESTON_CLOSE:-}
+[[ -f "$weston_close" ]] ||
+  fail "no weston module to close a window with: libweston's headers were missing when the tests were" \
+    "built (scripts/install-deps --test installs libweston-10-dev)"
 
 "$fixture_data" "$scratch/data"
 cd "$scratch/data"
@@ -65,7 +70,7 @@ echo "ok: a compositor without a seat and an X display: the show plays on X"
 stop_weston
 
 # Weston in a window of the test's X server, 1024x768: a 4:3 output, so that full screen fills it.
-start_weston nested --backend=x11-backend.so --use-pixman --width=1024 --height=768
+start_weston nested --backend=x11-backend.so --use-pixman --width=1024 --height=768 --modules="$weston_close"
 output=
 for _ in $(seq 1 400); do
   output=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
@@ -139,3 +144,30 @@ wait_show
 [[ $show_status -eq 0 ]] || fail "wayland: status $show_status: $(cat "$scratch/err")"
 is_banner "$scratch/out" || fail "wayland: output was: $(cat "$scratch/out")"
 echo "ok: wayland: ESC ends the show with the banner"
+
+# The window's close from the compositor, on the show that takes ESC at once (the still's data waits 24 s
+# without looking at it), once the show plays (it answers F12: its keyboard handler is in place, so the
+# close is taken as ESC, not as the host's own way out). F4 is sent until the module has asked the window
+# that has the keyboard to close; the show then ends as on ESC, well before it would end by itself (its
+# data plays 55 s).
+cd "$scratch/data"
+WAYLAND_DISPLAY=nested env -u DISPLAY "$tonvex" --window 640x480 >"$scratch/out" 2>"$scratch/err" </dev/null &
+show_pid=$!
+shoot >/dev/null
+asked() { grep -q '^weston-close: asked the focused window to close' "$scratch/weston.nested.log"; }
+deadline=$((SECONDS + 60))
+until asked; do
+  ((SECONDS < deadline)) ||
+    fail "wayland: the compositor never asked the show's window to close: $(cat "$scratch/weston.nested.log")"
+  kill -0 "$show_pid" 2>/dev/null ||
+    fail "wayland: the show ended before its window was asked to close: $(cat "$scratch/err")"
+  xdotool key --window "$output" F4
+  sleep 0.1
+done
+deadline=$((SECONDS + 30))
+while kill -0 "$show_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+kill -0 "$show_pid" 2>/dev/null && fail "wayland: the show went on for 30 s after its window was asked to close"
+wait_show
+[[ $show_status -eq 0 ]] || fail "wayland close: status $show_status: $(cat "$scratch/err")"
+is_banner "$scratch/out" || fail "wayland close: output was: $(cat "$scratch/out")"
+echo "ok: wayland: the compositor's close ends the show with the banner"
