@@ -3,10 +3,11 @@
 
   av_sync.py tap RAW STAMPS          reads raw sound from standard input (parec's), writes it to RAW and,
                                      for each piece as it arrives, "BYTES_SO_FAR NANOSECONDS" to STAMPS.
-  av_sync.py measure WAV RAW STAMPS TIMING [--from S] [--bounds MEDIAN,P90] [--marks LOG]
+  av_sync.py measure WAV RAW STAMPS TIMING [--from S] [--bounds MEDIAN,P90] [--marks LOG] [--sink-latency MS]
                                      WAV: the recorder's sound of the same show (sample k is emulated time
                                      k / rate); RAW, STAMPS: what the tap heard; TIMING: the window's frame
-                                     times (TONVEX_TIMING_LOG). Prints, for every frame shown from S seconds
+                                     times (TONVEX_TIMING_LOG); MS: the sink's own latency (see below).
+                                     Prints, for every frame shown from S seconds
                                      of the music on, A/V = the frame's emulated time less the emulated time
                                      of the music coming out as it was handed over (positive: the picture
                                      leads), as its median, 99th percentile and worst, in milliseconds;
@@ -14,6 +15,11 @@
                                      percentile of |A/V| is over the bounds (ms); with --marks (the
                                      recorder's --log of the same show), how long after each mark was
                                      heard the first frame at or after it was handed over.
+
+A sink's monitor is handed the sound as the sink takes it from its streams, which is ahead of its playing
+it by the sink's own latency: PulseAudio's null sink takes sound up to its latency ahead of its clock, and
+a card's sink fills the card's buffer that far ahead. So the sound comes out that much later than the
+monitor has it, and the monitor's times are moved on by MS.
 
 The recording is placed on the music by cross-correlating each 46 ms piece of it with the recorder's
 sound, near where the previous piece was found; pieces that match nothing well (silence) are left out.
@@ -67,6 +73,8 @@ def measure(args):
         xs.append(samples[j])
         ys.append(delay[j])
     slope, base = np.polyfit(xs, ys, 1) if len(xs) > 1 else (0.0, ys[0])
+    if '--sink-latency' in args:
+        base += float(args[args.index('--sink-latency') + 1]) * 1e6
 
     def wall_of(n):
         return base + slope * n + n / rate * 1e9

@@ -49,6 +49,13 @@ play_and_measure() {
     kill -0 "$show_pid" 2>/dev/null || fail "$what: the show ended: $(cat "$scratch/err")"
     sleep 0.2
   done
+  # The latency PulseAudio set the sink to for its streams (the show's asks for its whole buffer in all,
+  # which the server splits between the stream's queue and the sink): the monitor has the sound that much
+  # before it comes out.
+  local sink_latency
+  sink_latency=$(pactl list sinks | awk '/^\tName: / {ours = ($2 == "tonvex_test")}
+    ours && /^\tLatency: .* configured [0-9]+ usec/ {print $(NF - 1) / 1000; exit}')
+  [[ -n "$sink_latency" ]] || fail "$what: PulseAudio gave no latency for the sink: $(pactl list sinks)"
   xdotool key --window "$window" Escape
   wait_show
   kill "$parec_pid" 2>/dev/null || true
@@ -56,6 +63,7 @@ play_and_measure() {
   [[ $show_status -eq 0 ]] || fail "$what: status $show_status: $(cat "$scratch/err")"
   grep -q 'tonvex: ' "$scratch/err" && fail "$what: the show said: $(cat "$scratch/err")"
   measured=$(/usr/bin/python3 "$here/av_sync.py" measure "$scratch/ref.wav" "$scratch/rec.raw" "$scratch/stamps" \
-    "$scratch/timing" "${measure[@]}") || fail "$what: $measured"
+    "$scratch/timing" --sink-latency "$sink_latency" "${measure[@]}") || fail "$what: $measured"
+  measured="$measured  (sink latency $sink_latency ms)"
 }
 
