@@ -100,15 +100,26 @@ void Machine::latch_frame(std::int64_t period) {
   latch_.number = period - 1;
   latch_.time = now_;
   // Unwritten since the last latch, a part repeats; written, it is compared, and copied only if it changed.
-  latch_.vram_repeats = latched_ && (!vram_written_ || latch_.vram == vram_);
-  if (!latch_.vram_repeats) latch_.vram = vram_;
+  // Of video memory only the bytes written since can differ: the rest is as it was at the last latch, and
+  // the latched frame holds it so.
+  const std::size_t first = written_first_, count = written_last_ > first ? written_last_ - first : 0;
+  latch_.vram_repeats =
+      latched_ && (count == 0 || std::memcmp(latch_.vram.data() + first, vram_.data() + first, count) == 0);
+  if (!latch_.vram_repeats) {
+    if (latched_)
+      std::memcpy(latch_.vram.data() + first, vram_.data() + first, count);
+    else
+      latch_.vram = vram_;
+  }
   latch_.colours_repeat = latched_ && (!colours_written_ || (latch_.mode == mode_ && latch_.dac == dac_));
   if (!latch_.colours_repeat) {
     latch_.mode = mode_;
     latch_.dac = dac_;
   }
   latched_ = true;
-  vram_written_ = colours_written_ = false;
+  written_first_ = kFrameBytes;
+  written_last_ = 0;
+  colours_written_ = false;
   host_->frame_latched(latch_);
 }
 
@@ -237,7 +248,7 @@ void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   n = std::min(n, kFrameBytes - offset);
   charge(static_cast<Nanos>(n) * cost::vram_byte);
   std::memset(vram_.data() + offset, value, n);
-  vram_written_ = true;
+  written(offset, n);
 }
 
 // Whole-frame writes go a row at a time, so a retrace that starts during the copy latches the rows that
@@ -252,7 +263,7 @@ void Machine::vram_copy(const std::uint8_t* src) {
     if (from == to) return;
     const auto at = static_cast<std::size_t>(from) * kScreenWidth;
     std::memcpy(vram_.data() + at, src + at, static_cast<std::size_t>(to - from) * kScreenWidth);
-    vram_written_ = true;
+    written(at, static_cast<std::size_t>(to - from) * kScreenWidth);
   };
   int stored = 0;
   for (int row = 0; row < kScreenHeight;) {
@@ -304,19 +315,19 @@ void Machine::vram_shifted_rows(const std::uint8_t* src, const int* shift, std::
       now_ += row_cost;
       std::memcpy(s > 0 ? row : row + kScreenWidth - kPiece, fills, kPiece);
       copy_row_part(to, from, kept);
-      vram_written_ = true;
+      written(at, kScreenWidth);
       continue;
     }
     // As the two calls go, each charged and then stored.
     const auto fill_at = [&](std::uint8_t* p) {
       charge(static_cast<Nanos>(uncovered) * cost::vram_byte);
       std::memset(p, fill, uncovered);
-      vram_written_ = true;
+      written(static_cast<std::size_t>(p - vram_.data()), uncovered);
     };
     if (s > 0) fill_at(row);
     charge(static_cast<Nanos>(kept) * cost::vram_byte);
     std::memcpy(to, from, kept);
-    vram_written_ = true;
+    written(static_cast<std::size_t>(to - vram_.data()), kept);
     if (s < 0) fill_at(row + kept);
   }
 }
@@ -336,7 +347,8 @@ void Machine::bios_set_mode(std::uint8_t mode) {
   vram_.fill(0);
   dac_ = default_palette();
   dac_index_ = 0;
-  vram_written_ = colours_written_ = true;
+  written(0, kFrameBytes);
+  colours_written_ = true;
   if (host_) host_->mode_set(mode);
 }
 

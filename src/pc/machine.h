@@ -65,9 +65,9 @@ struct DisplayedFrame {
   std::array<std::uint8_t, kFrameBytes> vram{};
   std::array<std::uint8_t, kPaletteBytes> dac{};  // 6-bit values
   // The machine's marks: what of the frame is as in the frame it latched before this one (both false on
-  // the first frame it latches). It saw every write, so it compares the two only when video memory, or
-  // the DAC or the mode, was written since; a host or sink that sees every frame reads these instead of
-  // keeping a copy of the last one.
+  // the first frame it latches). It saw every write, so of video memory it compares only the bytes
+  // written since, and the DAC and the mode only when they were written since; a host or sink that sees
+  // every frame reads these instead of keeping a copy of the last one.
   bool vram_repeats = false;    // the video memory
   bool colours_repeat = false;  // the DAC and the mode
   // The whole picture is the last frame's.
@@ -149,7 +149,7 @@ class Machine {
     n = std::min(n, kFrameBytes - offset);
     charge(static_cast<Nanos>(n) * cost::vram_byte);
     std::memcpy(vram_.data() + offset, src, n);
-    vram_written_ = true;  // after the charge: a frame latched during it was latched before this store
+    written(offset, n);  // after the charge: a frame latched during it was latched before this store
   }
   // Out of line: its stores are few bytes, where an inlined fill is slower than the library's.
   void vram_set(std::size_t offset, std::uint8_t value, std::size_t n);
@@ -228,7 +228,13 @@ class Machine {
   // The last frame latched (the next one's marks are against it), and what was written since.
   DisplayedFrame latch_;
   bool latched_ = false;
-  bool vram_written_ = false;
+  // The bytes of video memory written since (none: first at or past last): only they can differ from the
+  // frame latched before, so the next latch compares, and copies, only them.
+  std::size_t written_first_ = kFrameBytes, written_last_ = 0;
+  void written(std::size_t offset, std::size_t n) {
+    written_first_ = std::min(written_first_, offset);
+    written_last_ = std::max(written_last_, offset + n);
+  }
   bool colours_written_ = false;
 
   // The last read of input status 1 and whether nothing has happened since: a spin on the bit.

@@ -68,6 +68,104 @@ TEST(FrameMarks, SayWhatChangedSinceTheFrameBefore) {
   }
 }
 
+// Every latched frame is the memory and the colours as they stood at its latch, and its marks say what
+// the frame before held: whatever the writes between latches were (a byte, bytes far apart, a copy torn by
+// a retrace, a write undone before the latch, the DAC alone), none is missed and none is invented.
+TEST(FrameMarks, EachFrameIsTheMachineAtItsLatchAndItsMarksAreTrue) {
+  // Keeps, beside each frame, video memory and the DAC as the machine holds them at the latch.
+  struct Witness : pc::MachineHost {
+    pc::Machine* machine = nullptr;
+    std::vector<pc::DisplayedFrame> frames;
+    std::vector<std::vector<std::uint8_t>> vram, dac;
+    void frame_latched(const pc::DisplayedFrame& f) override {
+      frames.push_back(f);
+      vram.emplace_back(machine->vram(), machine->vram() + pc::kFrameBytes);
+      dac.emplace_back(machine->dac(), machine->dac() + pc::kPaletteBytes);
+    }
+  };
+  static std::vector<std::uint8_t> picture(pc::kFrameBytes);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  static const std::vector<int> kShifts = [] {
+    std::vector<int> s(pc::kScreenHeight);
+    for (int r = 0; r < pc::kScreenHeight; ++r) s[static_cast<std::size_t>(r)] = r % 5 - 2;
+    return s;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(pc::Machine&, int)> frame;  // what is written during frame period k
+    bool changes = true;  // the picture changes now and then (else every frame after the first repeats)
+  };
+  const Case cases[] = {
+      {"one byte of video memory, a different one each frame",
+       [](pc::Machine& m, int k) { m.vram_set(static_cast<std::size_t>(k * 997) % pc::kFrameBytes, 9, 1); }},
+      {"the last byte changed every other frame",
+       [](pc::Machine& m, int k) {
+         if (k % 2) m.vram_set(pc::kFrameBytes - 1, static_cast<std::uint8_t>(k), 1);
+       }},
+      {"bytes far apart: the first rewritten as it was, the last changed",
+       [](pc::Machine& m, int k) {
+         m.vram_set(0, 0, 1);
+         m.vram_set(pc::kFrameBytes - 1, static_cast<std::uint8_t>(k / 2), 1);
+       }},
+      {"a pixel changed and put back before the latch",
+       [](pc::Machine& m, int) {
+         m.vram_set(500, 4, 1);
+         m.vram_set(500, 0, 1);
+       },
+       false},
+      {"the palette alone, one component, changed every third frame",
+       [](pc::Machine& m, int k) {
+         m.outb(pc::port::dac_write_index, 200);
+         m.outb(pc::port::dac_data, static_cast<std::uint8_t>(k / 3 % 64));
+       }},
+      {"whole-frame copies across the retraces (each frame torn)",
+       [](pc::Machine& m, int k) {
+         if (k % 3) picture[static_cast<std::size_t>(k * 4099) % pc::kFrameBytes] ^= 0x11;
+         m.vram_copy(picture.data());
+       }},
+      {"shifted rows, the same each frame", [](pc::Machine& m, int) { m.vram_shifted_rows(picture.data(), kShifts.data(), 3); },
+       false},
+      {"shifted rows, the fill changed every other frame",
+       [](pc::Machine& m, int k) { m.vram_shifted_rows(picture.data(), kShifts.data(), static_cast<std::uint8_t>(k / 2)); }},
+      {"a fill, then a write of one row in the middle",
+       [](pc::Machine& m, int k) {
+         m.vram_fill(static_cast<std::uint8_t>(k / 4));
+         m.vram_set(100 * pc::kScreenWidth, static_cast<std::uint8_t>(k), pc::kScreenWidth);
+       }},
+  };
+  for (const Case& c : cases) {
+    MachineRig rig;
+    Witness witness;
+    witness.machine = &rig.machine;
+    rig.machine.set_host(&witness);
+    rig.machine.bios_set_mode(pc::kMode13h);
+    // Each frame's writes start at a different point of the frame period, so some run over its latch.
+    for (int k = 1; k <= 40; ++k) {
+      rig.machine.advance_to(frame_start(k) + (k % 7) * 2 * pc::kMilli);
+      c.frame(rig.machine, k);
+    }
+    const auto& f = witness.frames;
+    ASSERT_GE(f.size(), 40u) << c.what;
+    int changed = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      const std::vector<std::uint8_t> vram(f[i].vram.begin(), f[i].vram.end());
+      const std::vector<std::uint8_t> dac(f[i].dac.begin(), f[i].dac.end());
+      EXPECT_EQ(vram, witness.vram[i]) << c.what << ": frame " << i << "'s video memory";
+      EXPECT_EQ(dac, witness.dac[i]) << c.what << ": frame " << i << "'s DAC";
+      if (i == 0) continue;
+      EXPECT_EQ(f[i].vram_repeats, witness.vram[i] == witness.vram[i - 1]) << c.what << ": frame " << i;
+      EXPECT_EQ(f[i].colours_repeat, witness.dac[i] == witness.dac[i - 1]) << c.what << ": frame " << i;
+      changed += !f[i].repeats();
+    }
+    if (c.changes) {
+      EXPECT_GT(changed, 3) << c.what << ": the case changes nothing";
+    } else {
+      EXPECT_LE(changed, 1) << c.what << ": only the first frame after the mode set differs";
+    }
+    rig.machine.set_host(nullptr);
+  }
+}
+
 }  // namespace
 
 // One row per rule of the DAC: where a run of writes to 0x3C9 lands, from the index written to 0x3C8.
