@@ -118,6 +118,47 @@ TEST_F(Scene3KernelSets, AnyMapGivesTheSameTunnelInBothBuilds) {
   ++gfx::lookup_tables_built;
 }
 
+// The AVX2 tunnel takes a block of 8 pixels by 4 rows in one of several ways, by how its map entries
+// spread: whole, as its two halves of 8 by 2 (more than 16 windows), or a half a texel at a time (windows
+// past the texture's end). Each way, for a block in each corner of the screen, gives the portable tunnel's
+// pixels.
+TEST_F(Scene3KernelSets, EveryWayOfTakingATunnelBlockGivesTheSamePixels) {
+  struct Way {
+    const char* what;
+    std::uint16_t (*entry)(int k);  // the block's k-th pixel, rows of 8 from its top left
+  };
+  const Way ways[] = {
+      {"whole, one window", [](int k) { return static_cast<std::uint16_t>(1'000 + k % 5); }},
+      {"whole, sixteen windows", [](int k) { return static_cast<std::uint16_t>(k % 16 * 300); }},
+      {"as two halves", [](int k) { return static_cast<std::uint16_t>(k * 1'000); }},
+      {"top half whole, bottom half a texel at a time",
+       [](int k) { return static_cast<std::uint16_t>(k < 16 ? 500 + k : 65'521 + k % 15); }},
+      {"a texel at a time", [](int k) { return static_cast<std::uint16_t>(65'530 + k % 6); }},
+  };
+  struct Corner {
+    const char* where;
+    int column, row;  // of the block's top-left pixel
+  };
+  const Corner corners[] = {{"top left", 0, 0}, {"top right", 312, 0}, {"bottom left", 0, 196}, {"bottom right", 312, 196}};
+  const std::vector<std::uint16_t> show_map(gfx::tunnel_map, gfx::tunnel_map + gfx::kFrameBytes);
+  for (const Way& way : ways)
+    for (const Corner& corner : corners) {
+      std::copy(show_map.begin(), show_map.end(), gfx::tunnel_map);
+      for (int k = 0; k < 32; ++k) gfx::tunnel_map[(corner.row + k / 8) * 320 + corner.column + k % 8] = way.entry(k);
+      ++gfx::lookup_tables_built;
+      for (std::uint32_t scroll : {0u, 65'535u}) {
+        scene3_state.tunnel_scroll = static_cast<std::uint16_t>(scroll);
+        const auto portable = tunnel(KernelSet::portable);
+        const auto avx2 = tunnel(KernelSet::avx2);
+        const int at = first_difference(portable, avx2);
+        EXPECT_EQ(at, -1) << way.what << ", " << corner.where << ", scroll " << scroll << ": first differing pixel at row "
+                          << at / 320 << ", column " << at % 320;
+      }
+    }
+  std::copy(show_map.begin(), show_map.end(), gfx::tunnel_map);
+  ++gfx::lookup_tables_built;
+}
+
 // Triangles unlike the square's, each filled in both builds over the same patterned buffer: spans of
 // every width from 1 to 40 (the 16-pixel steps, their remainders and spans shorter than one step), spans
 // that reach column 319 or start at column 0, the last rows of the buffer (where the AVX2 span's 16-byte
