@@ -2,6 +2,8 @@
 // whole show's log from the first line at or after that moment, byte for byte, wherever the moment falls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "host/capture/log.h"
 #include "host/capture/log_reader.h"
 #include "support/temp_dir.h"
+#include "support/whole_show_log.h"
 
 namespace {
 
@@ -30,7 +33,13 @@ std::vector<std::string> log_of(std::optional<pc::Nanos> from) {
 }
 
 const std::vector<std::string>& whole_log() {
-  static const std::vector<std::string> lines = log_of(std::nullopt);
+  static const std::vector<std::string> lines = [] {
+    std::ifstream f(testing_support::whole_show_log(TONVEX_SHOW_DATA));
+    std::vector<std::string> all;
+    for (std::string line; std::getline(f, line);) all.push_back(line);
+    EXPECT_FALSE(all.empty()) << "the whole show's log is empty";
+    return all;
+  }();
   return lines;
 }
 
@@ -74,18 +83,32 @@ std::vector<Moment> moments() {
   return m;
 }
 
-TEST(ClipOfTheShow, TheLogFromAMomentOnIsTheWholeShowsFromThatMoment) {
+// One case a moment, so that the clips run side by side.
+class ClipOfTheShow : public testing::TestWithParam<const char*> {};
+
+TEST_P(ClipOfTheShow, TheLogFromAMomentOnIsTheWholeShowsFromThatMoment) {
   const auto& whole = whole_log();
   const std::vector<Moment> table = moments();
-  ASSERT_EQ(table.size(), 3u + 1u + 7u + 1u) << "every kind of moment found";
-  for (const Moment& moment : table) {
-    SCOPED_TRACE(moment.what + " at " + std::to_string(moment.t));
-    std::size_t first = 0;
-    while (first < whole.size() && t_of(whole[first]) < moment.t) ++first;
-    ASSERT_LT(first, whole.size());
-    const std::vector<std::string> clip = log_of(moment.t);
-    EXPECT_EQ(clip, std::vector<std::string>(whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end()));
-  }
+  const auto moment = std::find_if(table.begin(), table.end(), [](const Moment& m) { return m.what == GetParam(); });
+  ASSERT_NE(moment, table.end()) << "no " << GetParam() << " found in the whole show";
+  SCOPED_TRACE(moment->what + " at " + std::to_string(moment->t));
+  std::size_t first = 0;
+  while (first < whole.size() && t_of(whole[first]) < moment->t) ++first;
+  ASSERT_LT(first, whole.size());
+  const std::vector<std::string> clip = log_of(moment->t);
+  EXPECT_EQ(clip, std::vector<std::string>(whole.begin() + static_cast<std::ptrdiff_t>(first), whole.end()));
 }
+
+const char* const kMoments[] = {"mark 1",         "mark 10",        "mark 30",        "fade",
+                                "inside scene 1", "inside scene 2", "inside scene 3", "inside scene 4",
+                                "inside scene 5", "inside scene 6", "inside scene 7", "a frame's latch"};
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClipOfTheShow, testing::ValuesIn(kMoments),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                           std::string name;
+                           for (const char* c = p.param; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace

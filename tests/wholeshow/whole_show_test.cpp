@@ -18,6 +18,7 @@
 #include "show/sequence.h"
 #include "state/data_files.h"
 #include "support/temp_dir.h"
+#include "support/whole_show_log.h"
 
 namespace {
 
@@ -52,6 +53,21 @@ struct ShowRun {
   pc::Nanos time_of(std::ptrdiff_t line) const { return lines[static_cast<std::size_t>(line)].number("t"); }
 };
 
+// Finds the files' openings and the banner in a run's lines.
+void index_lines(ShowRun& run) {
+  for (std::size_t i = 0; i < run.lines.size(); ++i) {
+    const host::LogLine& l = run.lines[i];
+    if (l.is_event("open")) {
+      const std::string file = l.text("file");
+      const int k = file == show::kModuleFile ? 0 : file.back() - '0';
+      EXPECT_EQ(run.opened[static_cast<std::size_t>(k)], -1) << file << " opened twice";
+      run.opened[static_cast<std::size_t>(k)] = static_cast<std::ptrdiff_t>(i);
+    }
+    if (l.is_event("banner")) run.banner = static_cast<std::ptrdiff_t>(i);
+  }
+}
+
+// A run recorded here, with what the recorder says of it.
 ShowRun record(std::optional<pc::Nanos> esc_at = std::nullopt) {
   testing_support::TempDir dir;
   host::CaptureOptions o;
@@ -63,21 +79,19 @@ ShowRun record(std::optional<pc::Nanos> esc_at = std::nullopt) {
   run.outcome = host::capture_show(o);
   std::string error;
   EXPECT_TRUE(host::read_log(o.log, run.lines, error)) << error;
-  for (std::size_t i = 0; i < run.lines.size(); ++i) {
-    const host::LogLine& l = run.lines[i];
-    if (l.is_event("open")) {
-      const std::string file = l.text("file");
-      const int k = file == show::kModuleFile ? 0 : file.back() - '0';
-      EXPECT_EQ(run.opened[static_cast<std::size_t>(k)], -1) << file << " opened twice";
-      run.opened[static_cast<std::size_t>(k)] = static_cast<std::ptrdiff_t>(i);
-    }
-    if (l.is_event("banner")) run.banner = static_cast<std::ptrdiff_t>(i);
-  }
+  index_lines(run);
   return run;
 }
 
+// The show running by itself, as the recorder's log has it (recorded once for all the tests that read it).
 const ShowRun& full_show() {
-  static const ShowRun run = record();
+  static const ShowRun run = [] {
+    ShowRun r;
+    std::string error;
+    EXPECT_TRUE(host::read_log(testing_support::whole_show_log(TONVEX_SHOW_DATA), r.lines, error)) << error;
+    index_lines(r);
+    return r;
+  }();
   return run;
 }
 
@@ -107,7 +121,7 @@ void expect_orderly_end(const ShowRun& run) {
 }
 
 TEST(WholeShow, RunsFromTheFirstMarkToTheBanner) {
-  const ShowRun& run = full_show();
+  const ShowRun run = record();
   ASSERT_TRUE(run.outcome.written);
   expect_orderly_end(run);
   EXPECT_FALSE(run.outcome.show.limit_reached) << "the show did not end by itself within 15 minutes";
