@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan test-web web serve-web bench bench-web fuzz install-build install uninstall deb clean
+.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan suite-dev suite-asan suite-web test-web web serve-web bench bench-web fuzz install-build install uninstall deb clean
 
 all: build data
 
@@ -51,13 +51,22 @@ record: all
 
 # TONVEX_WEB=0 leaves the browser edition out of `make test`.
 TONVEX_WEB ?= 1
-test: deps test-deps test-dev test-asan $(if $(filter 1,$(TONVEX_WEB)),test-web)
+SUITES := dev asan $(if $(filter 1,$(TONVEX_WEB)),web)
+# Everything installed first, then the suites side by side: each builds with every core, and what one
+# leaves idle (its links, its data step, its tests waiting on a window or on real time) the others use.
+# Each suite's report is printed whole when it ends.
+test: deps test-deps $(if $(filter 1,$(TONVEX_WEB)),web-deps)
+	@echo "tonvex: building and testing $(SUITES) side by side; each one's report comes when it ends"
+	@$(MAKE) --no-print-directory -j $(words $(SUITES)) --output-sync=target $(addprefix suite-,$(SUITES))
 
 # Each preset built whole and its tests run.
-test-dev test-asan: test-%: test-deps
+test-dev test-asan: test-%: test-deps suite-%
+suite-dev suite-asan: suite-%:
 	@cmake --preset $* >/dev/null
 	@cmake --build --preset $* -j $(JOBS)
 	@ctest --preset $*
+	@echo "tonvex: the $* build's tests passed"
+suite-web: test-web
 
 # The browser edition in build/web: the page, the program as WebAssembly and the show's data files.
 # Debian's emcc needs NODE_PATH when another Node.js comes first on PATH.
