@@ -711,24 +711,35 @@ const tests = {
   },
 };
 
+// The tests run a few at a time, each in a browser of its own, the longest first: the ones that wait on
+// real time (the show's marks, a slow link) set how long the whole run takes.
+const LONGEST_FIRST = ['realtime', 'short', 'slow'];
+const os = require('os');
+const AT_ONCE = Math.max(1, Math.min(4, Math.floor((os.availableParallelism ? os.availableParallelism() : os.cpus().length) / 4)));
+
 (async () => {
   fs.mkdirSync(shots, {recursive: true});
   const server = await serve(web);
   let passed = 0, failed = 0;
-  for (const [name, test] of Object.entries(tests)) {
-    if (only.length && !only.includes(name)) continue;
-    const browser = await launch();
-    const t0 = Date.now();
-    try {
-      const note = await test(browser, server.url, server.missingUrl, server.shortUrl);
-      console.log(`ok   web_${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
-      ++passed;
-    } catch (err) {
-      console.log(`FAIL web_${name}: ${err.message}`);
-      ++failed;
+  const rank = (name) => (LONGEST_FIRST.includes(name) ? LONGEST_FIRST.indexOf(name) : LONGEST_FIRST.length);
+  const order = Object.keys(tests).filter((name) => !only.length || only.includes(name));
+  const queue = [...order].sort((a, b) => rank(a) - rank(b) || order.indexOf(a) - order.indexOf(b));
+  const worker = async () => {
+    for (let name = queue.shift(); name; name = queue.shift()) {
+      const browser = await launch();
+      const t0 = Date.now();
+      try {
+        const note = await tests[name](browser, server.url, server.missingUrl, server.shortUrl);
+        console.log(`ok   web_${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)${note ? ': ' + note : ''}`);
+        ++passed;
+      } catch (err) {
+        console.log(`FAIL web_${name}: ${err.message}`);
+        ++failed;
+      }
+      await browser.close();
     }
-    await browser.close();
-  }
+  };
+  await Promise.all(Array.from({length: Math.min(AT_ONCE, order.length)}, worker));
   await server.close();
   console.log(`web: ${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
