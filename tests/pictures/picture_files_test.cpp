@@ -88,15 +88,13 @@ double colour_step(const std::uint8_t* palette, const Bytes& a, const Bytes& b) 
 
 class PictureFiles : public ::testing::Test {
  protected:
+  // The files as this build's data step wrote them with this build's generator (a run of its own, which
+  // the test of a second run compares with one made here).
   static void SetUpTestSuite() {
-    dir_ = new testing_support::TempDir;
-    pictures::write_picture_files(dir_->path());
-    for (const show::DataFile& f : show::kDataFiles) files_.push_back(read_file(dir_->file(f.name)));
+    for (const show::DataFile& f : show::kDataFiles)
+      files_.push_back(read_file(std::string(TONVEX_SHOW_DATA) + "/" + f.name));
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-    files_.clear();
-  }
+  static void TearDownTestSuite() { files_.clear(); }
   static Bytes image(const Slot& s) {
     const Bytes& f = files_[static_cast<std::size_t>(s.file)];
     const auto begin = f.begin() + static_cast<std::ptrdiff_t>(s.offset);
@@ -111,11 +109,9 @@ class PictureFiles : public ::testing::Test {
     for (int e = first; e < last; ++e) sum += step_at(e);
     return sum / (last - first);
   }
-  static testing_support::TempDir* dir_;
   static std::vector<Bytes> files_;
 };
 
-testing_support::TempDir* PictureFiles::dir_ = nullptr;
 std::vector<Bytes> PictureFiles::files_;
 
 TEST_F(PictureFiles, EachFileHasExactlyItsLayoutsSize) {
