@@ -82,28 +82,35 @@ const Size kSizes[] = {
     {"one pixel", {1, 1}},
 };
 
-// In both builds of the scaler's loops (the portable one, and AVX2's where the processor has it).
-TEST(SharpScaler, GivesTheReferenceScaleByteForByteAtEverySize) {
+// In both builds of the scaler's loops (the portable one, and AVX2's where the processor has it), side by
+// side.
+class SharpScalerBuild : public testing::TestWithParam<scenes::KernelSet> {};
+
+TEST_P(SharpScalerBuild, GivesTheReferenceScaleByteForByteAtEverySize) {
   const scenes::KernelSet chosen = scenes::kernel_set();
-  for (const scenes::KernelSet set : {scenes::KernelSet::portable, scenes::KernelSet::avx2}) {
-    if (!scenes::use_kernel_set(set)) continue;  // no AVX2 here
-    const char* build = set == scenes::KernelSet::avx2 ? "AVX2" : "portable";
-    host::SharpScaler scaler;  // one scaler through all the sizes, as a window being resized
-    for (unsigned seed = 1; seed <= 2; ++seed) {
-      const pc::DisplayedFrame frame = noise_frame(seed);
-      const std::vector<std::uint8_t> rgb = host::frame_to_rgb(frame);
-      for (const Size& s : kSizes) {
-        const std::vector<std::uint8_t> expected = host::scale_sharp(rgb, s.size);
-        const Target t = scale_into(scaler, frame, s.size, kRgba, 12);
-        const std::vector<std::uint8_t> got = as_rgb(t, s.size, 12, s.what);
-        const int at = first_difference(got, expected);
-        EXPECT_EQ(at, -1) << build << ", " << s.what << " (" << s.size.width << "x" << s.size.height
-                          << "): first difference at pixel " << at / 3 % s.size.width << "," << at / 3 / s.size.width;
-      }
+  const scenes::KernelSet set = GetParam();
+  if (!scenes::use_kernel_set(set)) GTEST_SKIP() << "no AVX2 here";
+  const char* build = set == scenes::KernelSet::avx2 ? "AVX2" : "portable";
+  host::SharpScaler scaler;  // one scaler through all the sizes, as a window being resized
+  for (unsigned seed = 1; seed <= 2; ++seed) {
+    const pc::DisplayedFrame frame = noise_frame(seed);
+    const std::vector<std::uint8_t> rgb = host::frame_to_rgb(frame);
+    for (const Size& s : kSizes) {
+      const std::vector<std::uint8_t> expected = host::scale_sharp(rgb, s.size);
+      const Target t = scale_into(scaler, frame, s.size, kRgba, 12);
+      const std::vector<std::uint8_t> got = as_rgb(t, s.size, 12, s.what);
+      const int at = first_difference(got, expected);
+      EXPECT_EQ(at, -1) << build << ", " << s.what << " (" << s.size.width << "x" << s.size.height
+                        << "): first difference at pixel " << at / 3 % s.size.width << "," << at / 3 / s.size.width;
     }
   }
   scenes::use_kernel_set(chosen);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scaler, SharpScalerBuild, testing::Values(scenes::KernelSet::portable, scenes::KernelSet::avx2),
+                         [](const testing::TestParamInfo<scenes::KernelSet>& p) {
+                           return std::string(p.param == scenes::KernelSet::avx2 ? "AVX2" : "Portable");
+                         });
 
 // Written distinct (each run of identical target rows once, as the X server is sent it) straight into an
 // image, the picture put back together row by row from image_row is still the reference's, at every size
