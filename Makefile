@@ -1,6 +1,8 @@
 # The two commands a user needs: `make run` and `make test`. Everything else is set-up they call.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# Tests at once: at least 8, since many of them spend their time waiting on a window or on real time.
+TEST_JOBS ?= $(shell n=$(JOBS); echo $$(( n > 8 ? n : 8 )))
 BUILD := build
 DATA := $(BUILD)/data
 
@@ -64,7 +66,7 @@ test-dev test-asan: test-%: test-deps suite-%
 suite-dev suite-asan: suite-%:
 	@cmake --preset $* >/dev/null
 	@cmake --build --preset $* -j $(JOBS)
-	@ctest --preset $*
+	@ctest --preset $* -j $(TEST_JOBS)
 	@echo "tonvex: the $* build's tests passed"
 suite-web: test-web
 
