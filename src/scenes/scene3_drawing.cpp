@@ -36,13 +36,69 @@ std::uint64_t tunnel_word(const std::uint8_t* scrolled, int i) {
 
 void store_word(int i, std::uint64_t word) { std::memcpy(gfx::back_buffer + i, &word, sizeof word); }
 
-// Sixteen texels go out as two 64-bit stores: byte stores, one a pixel, were what held the loop back.
-void draw_tunnel_portable(const std::uint8_t* scrolled) {
-  for (int i = 0; i < gfx::kFrameBytes; i += kChunk) {
-    const std::uint64_t first = tunnel_word(scrolled, i), second = tunnel_word(scrolled, i + 8);
-    store_word(i, first);
-    store_word(i + 8, second);
+// The portable tunnel goes by words of 8 pixels, and within a word by runs of pixels with the same map
+// entry: 58% of pixels have their left neighbour's entry, so a word holds 3.9 runs on average, and a run
+// costs one entry and one texel where each of its pixels took one of each. A word's runs are its pattern,
+// one bit for each pixel after the first that starts a run; the words are grouped by pattern, and one
+// instance for each of the 128 patterns builds its words' texels with no decision left to make. The runs'
+// entries are kept in the order they are drawn (fewer to read than the map itself), with each word's
+// first pixel. Worked out from tunnel_map alone, once.
+constexpr int kWordPixels = 8;
+constexpr unsigned kPatterns = 1u << (kWordPixels - 1);
+
+// Whether pixel k of a word starts a run (the first always does).
+constexpr bool starts_run(unsigned pattern, int k) { return ((pattern << 1 | 1u) >> k & 1u) != 0; }
+
+struct TunnelRuns {
+  bool built = false;
+  std::uint32_t tables_built = 0;  // the tables' build the runs were made from
+  std::vector<std::uint16_t> words[kPatterns];    // by pattern: the words' first pixels
+  std::vector<std::uint16_t> entries[kPatterns];  // each word's runs' entries, in order
+};
+
+TunnelRuns& tunnel_runs() {
+  static TunnelRuns r;
+  if (r.built && r.tables_built == gfx::lookup_tables_built) return r;
+  r = TunnelRuns{};
+  for (int i = 0; i < gfx::kFrameBytes; i += kWordPixels) {
+    unsigned pattern = 0;
+    for (int k = 1; k < kWordPixels; ++k)
+      if (gfx::tunnel_map[i + k] != gfx::tunnel_map[i + k - 1]) pattern |= 1u << (k - 1);
+    r.words[pattern].push_back(static_cast<std::uint16_t>(i));
+    for (int k = 0; k < kWordPixels; ++k)
+      if (starts_run(pattern, k)) r.entries[pattern].push_back(gfx::tunnel_map[i + k]);
   }
+  r.built = true;
+  r.tables_built = gfx::lookup_tables_built;
+  return r;
+}
+
+// The bytes of a word that a run from pixel `first` covers, each 0x01: a texel times it fills the run.
+constexpr std::uint64_t run_bytes(unsigned pattern, int first) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  std::uint64_t bytes = 0;
+  int k = first;
+  do {
+    bytes |= std::uint64_t{1} << (little ? 8 * k : 56 - 8 * k);
+    ++k;
+  } while (k < kWordPixels && !starts_run(pattern, k));
+  return bytes;
+}
+
+template <unsigned Pattern, int... K>
+void draw_tunnel_runs(const std::uint8_t* scrolled, const TunnelRuns& runs, std::integer_sequence<int, K...>) {
+  const std::uint16_t* entry = runs.entries[Pattern].data();
+  for (const std::uint16_t i : runs.words[Pattern]) {
+    std::uint64_t word = 0;
+    // Each pixel that starts a run: its texel into all the run's bytes.
+    ((starts_run(Pattern, K) ? (word |= std::uint64_t{scrolled[*entry++]} * run_bytes(Pattern, K)) : 0), ...);
+    store_word(i, word);
+  }
+}
+
+template <unsigned... P>
+void draw_tunnel_portable(const std::uint8_t* scrolled, const TunnelRuns& runs, std::integer_sequence<unsigned, P...>) {
+  (draw_tunnel_runs<P>(scrolled, runs, std::make_integer_sequence<int, kWordPixels>{}), ...);
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
@@ -227,7 +283,7 @@ void draw_tunnel() {
     return;
   }
 #endif
-  draw_tunnel_portable(scrolled);
+  draw_tunnel_portable(scrolled, tunnel_runs(), std::make_integer_sequence<unsigned, kPatterns>{});
 }
 
 // x' = (x c + y s) >> 8 + 160, y' = (x s - y c) >> 8 + 100, in 32 bits with arithmetic shifts. The y row
