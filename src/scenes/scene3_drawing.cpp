@@ -22,18 +22,6 @@ const TexturePoint square_uv[kSquarePoints] = {{0, 0}, {255, 255}, {0, 255}, {0,
 
 namespace {
 
-constexpr int kChunk = 16;  // pixels
-static_assert(gfx::kFrameBytes % kChunk == 0);
-
-// Eight texels in one 64-bit word, the first pixel's in the lowest byte of memory. The scroll is folded
-// into the base, so each texel is one load at base + map entry.
-std::uint64_t tunnel_word(const std::uint8_t* scrolled, int i) {
-  constexpr bool little = std::endian::native == std::endian::little;
-  std::uint64_t word = 0;
-  for (int k = 0; k < 8; ++k) word |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << (little ? 8 * k : 56 - 8 * k);
-  return word;
-}
-
 void store_word(int i, std::uint64_t word) { std::memcpy(gfx::back_buffer + i, &word, sizeof word); }
 
 // The portable tunnel goes by words of 8 pixels, and within a word by runs of pixels with the same map
@@ -119,6 +107,15 @@ static_assert(gfx::kScreenWidth % kBlockWidth == 0 && gfx::kScreenHeight % 4 == 
 // The offset of a tall block's first pixel: block b is the (b mod 40)th of rows 4 (b / 40) to 4 (b / 40) + 3.
 constexpr int tall_block_start(int block) {
   return block / kBlocksInRow * 4 * gfx::kScreenWidth + block % kBlocksInRow * kBlockWidth;
+}
+
+// Eight texels in one 64-bit word, the first pixel's in the lowest byte of memory. The scroll is folded
+// into the base, so each texel is one load at base + map entry.
+std::uint64_t tunnel_word(const std::uint8_t* scrolled, int i) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  std::uint64_t word = 0;
+  for (int k = 0; k < 8; ++k) word |= std::uint64_t{scrolled[gfx::tunnel_map[i + k]]} << (little ? 8 * k : 56 - 8 * k);
+  return word;
 }
 
 // The half block's sixteen texels fetched one at a time, as the portable tunnel does.
