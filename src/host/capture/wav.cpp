@@ -6,6 +6,8 @@
 namespace host {
 namespace {
 
+constexpr std::size_t kBufferBytes = 1 << 20;
+
 void put16(std::FILE* f, std::uint32_t v) {
   const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
   std::fwrite(b, 1, 2, f);
@@ -45,6 +47,11 @@ bool WavWriter::open(const std::string& path, int rate, int bits, int channels, 
     error = path + ": " + std::strerror(errno);
     return false;
   }
+  // The sound comes a tick at a time (a few KB) on the show's thread: with stdio's usual 4 KB that was a
+  // system call for nearly every tick, about 7,000 in the show.
+  // (glibc takes the size only with a buffer given.)
+  buffer_.resize(kBufferBytes);
+  std::setvbuf(f_, buffer_.data(), _IOFBF, buffer_.size());
   write_header(f_, rate, bits, channels, 0);
   // Kept for the header that close writes over this one.
   rate_ = rate;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -23,6 +24,7 @@ class WavWriter {
 
  private:
   std::FILE* f_ = nullptr;
+  std::vector<char> buffer_;  // stdio's, for f_ (which must be closed before it goes)
   std::string path_;
   std::string error_;
   std::uint64_t data_bytes_ = 0;
