@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/data_folder.h"
@@ -103,7 +104,8 @@ struct WindowState {
   bool visible = false;
   bool repaint = false;  // a window event asks for the picture again
   bool paused_shown = false;  // the pause mark is on screen
-  pc::DisplayedFrame last;  // what is on screen (its mode, memory and palette), without the pause mark
+  // What is on screen (its mode, memory and palette), without the pause mark.
+  std::unique_ptr<pc::DisplayedFrame> last = std::make_unique<pc::DisplayedFrame>();
   // For bench/window-show: each frame as the window system has it (the present's round trip returned), in
   // the latched frames' form, its lateness against the same clock the pacer holds the show to; or null.
   std::FILE* shown_log = nullptr;
@@ -113,12 +115,12 @@ struct WindowState {
 // The log's line for a frame the window system now has.
 void log_shown(const WindowState& state) {
   const auto wall = std::chrono::steady_clock::now();
-  const pc::Nanos lateness = state.timebase->emulated_at(wall) - state.last.time;
+  const pc::DisplayedFrame& last = *state.last;
+  const pc::Nanos lateness = state.timebase->emulated_at(wall) - last.time;
   std::fprintf(
-      state.shown_log, "%lld %lld %lld %lld %d\n", static_cast<long long>(state.last.number),
-      static_cast<long long>(state.last.time),
+      state.shown_log, "%lld %lld %lld %lld %d\n", static_cast<long long>(last.number), static_cast<long long>(last.time),
       static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(wall.time_since_epoch()).count()),
-      static_cast<long long>(lateness), state.last.mode);
+      static_cast<long long>(lateness), last.mode);
 }
 
 // The frame on screen now, as PNG pictures in the user's pictures folder; said on standard error (standard
@@ -127,7 +129,7 @@ void take_screenshot(const Screen& screen, const WindowState& state) {
   if (!state.visible || state.shown_seq == 0) return;  // nothing shown yet
   const Rect shown = screen.picture();
   std::string error;
-  const std::vector<std::string> files = write_screenshot(state.last, {shown.w, shown.h},
+  const std::vector<std::string> files = write_screenshot(*state.last, {shown.w, shown.h},
                                                           screenshot_folder(std::getenv), std::time(nullptr), error);
   if (files.empty()) {
     std::fprintf(stderr, "tonvex: no screenshot: %s\n", error.c_str());
@@ -195,10 +197,12 @@ void present_if_changed(Shared& shared, Screen& screen, WindowState& state) {
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.frame_seq == state.shown_seq && !state.repaint && paused == state.paused_shown) return;
     state.repaint = false;
-    state.last = shared.frame;
-    state.shown_seq = shared.frame_seq;
+    if (shared.frame_seq != state.shown_seq) {
+      std::swap(state.last, shared.frame);  // the show's thread writes its next frame in the one shown before
+      state.shown_seq = shared.frame_seq;
+    }
   }
-  screen.present(paused ? with_pause_mark(state.last) : state.last);
+  screen.present(paused ? with_pause_mark(*state.last) : *state.last);
   if (state.shown_log && !paused) log_shown(state);
   state.paused_shown = paused;
 }

@@ -77,7 +77,7 @@ void WindowMachineHost::frame_latched(const pc::DisplayedFrame& frame) {
   skipped_ = false;
   {
     std::lock_guard<std::mutex> lock(shared_.mutex);
-    shared_.frame = frame;
+    *shared_.frame = frame;
     ++shared_.frame_seq;
   }
   if (!shared_.frame_event_pending.exchange(true)) shared_.wake();

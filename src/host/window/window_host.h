@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +26,9 @@ namespace host {
 struct Shared {
   std::mutex mutex;
   // The latest latched frame that changed the picture: written under the mutex by the show's thread alone.
-  pc::DisplayedFrame frame;
+  // The window's thread takes it by trading it for the frame it showed before (WindowState), so that a
+  // frame is copied once on its way to the screen, by the show's thread.
+  std::unique_ptr<pc::DisplayedFrame> frame = std::make_unique<pc::DisplayedFrame>();
   std::uint64_t frame_seq = 0;
   std::atomic<bool> frame_event_pending{false};
   std::atomic<int> mode{pc::kModeText};
