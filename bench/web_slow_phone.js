@@ -92,7 +92,7 @@ registerProcessor('bench-tap', Tap);`;
   fs.writeFileSync(path.join(out, 'trace.json'), trace);
   const got = await page.evaluate(() => ({
     drawn: window.tonvex.drawn,
-    marks: window.tonvex.events.filter((e) => e.name === 'mark').map((e) => ({value: e.value, emulated: e.emulated, heardFrame: e.heardFrame})),
+    marks: window.tonvex.events.filter((e) => e.name === 'mark').map((e) => ({value: e.value, emulated: e.emulated, taken: e.taken, heardFrame: e.heardFrame})),
     report: window.tonvex.audio.report && {fed: window.tonvex.audio.report.fed, late: window.tonvex.audio.report.late},
     blocks: window.benchTap.blocks.map((b) => ({start: b.start, samples: Array.from(b.samples, (v) => Math.round(v * 32767))})),
     rate: window.tonvex.audio.ctx ? window.tonvex.audio.ctx.sampleRate : 44100,

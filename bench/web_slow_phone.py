@@ -70,16 +70,27 @@ def native_at(frame):
     near = min(offsets, key=lambda p: abs(p[0] - t))
     return (t - near[1]) / rate
 frame_ms = 1000 * 800 * 449 / 25175000
-late = []
+# Of that, the show's own: it looks at the music in its own rhythm (once a frame, once in eight frames in
+# the flip-book), so it takes a mark some emulated time after the mark is heard, as the recorder does; the
+# rest is the page's.
+late, own = [], []
 for k, m in enumerate(meta['marks']):
     if m.get('heardFrame') is None or k >= len(native_marks):
         continue
     late.append((m['value'], (native_at(m['heardFrame']) - native_marks[k]) * 1000))
+    if m.get('taken') is not None:
+        own.append((m['value'], (m['taken'] - m['emulated']) / 1e6))
 if late:
     print('each mark, ms late:', ' '.join(f'{v:.0f}' for _, v in late))
     worst = max(late, key=lambda v: abs(v[1]))
     print(f'{len(late)} marks: acted on {min(v for _, v in late):.1f} to {max(v for _, v in late):.1f} ms after they were '
           f'heard (worst mark {worst[0]}: {worst[1]:.1f} ms; two frames are {2 * frame_ms:.1f} ms)')
+if own and len(own) == len(late):
+    page = [(v, l - o) for (v, l), (_, o) in zip(late, own)]
+    worst = max(page, key=lambda v: abs(v[1]))
+    print(f'  the show\'s own rhythm: {min(o for _, o in own):.1f} to {max(o for _, o in own):.1f} ms of it; the page\'s part '
+          f'{min(p for _, p in page):.1f} to {max(p for _, p in page):.1f} ms (worst mark {worst[0]}: {worst[1]:.1f} ms; a frame is '
+          f'{frame_ms:.1f} ms), {sum(1 for _, p in page if abs(p) <= frame_ms)} of {len(page)} within a frame')
 # Pictures: each drawn picture's emulated time on the recording's clock (the page's marks give the
 # difference between the two clocks: the recorder's log time of a mark less the page's), against the
 # recording's time of the music heard as it was drawn. Positive: the picture behind the music.

@@ -275,17 +275,24 @@ async function playThrough(browser, url, faults) {
           `a picture of ${(emulated / 1e9).toFixed(3)} s was drawn ${lag.toFixed(1)} ms after its music was heard (the page held up ${by.toFixed(1)} ms of it)`);
   }
   check(lags.length > 60, `only ${lags.length} pictures drawn while the music played`);
-  // Each mark: acted on when the output reached its tick, within a frame and what the page was held up for.
+  let markWorst = 0;
+  // Each mark: acted on when the output reached its tick, but for the show's own rhythm (it looks at the
+  // music once a frame here: the emulated time from the mark's tick to its taking) within a frame and what
+  // the page was held up for.
   for (const m of got.marks) {
     const c = got.chunks.find(([, frames, heard]) => heard <= m.emulated && m.emulated < heard + frames / music * 1e9 + 1);
     check(c, `no chunk holds mark ${m.value}, heard at ${m.emulated}`);
     const after = (m.heardFrame - (c[0] + (m.emulated - c[2]) / 1e9 * music)) / got.rate * 1000;
+    const own = (m.taken - m.emulated) / 1e6;
     const by = held(m.at - after - FRAME_MS, m.at);
-    check(after > -3 && after - by < FRAME_MS + 3,
-          `mark ${m.value} was acted on ${after.toFixed(1)} ms after it was heard (the page held up ${by.toFixed(1)} ms of it)`);
+    check(own >= 0, `the show took mark ${m.value} ${(-own).toFixed(1)} ms before its tick was heard`);
+    markWorst = Math.max(markWorst, after - own);
+    check(after - own > -3 && after - own - by < FRAME_MS + 3,
+          `mark ${m.value} was acted on ${after.toFixed(1)} ms after it was heard, ${own.toFixed(1)} ms of it the show's own ` +
+          `(the page held up ${by.toFixed(1)} ms of it)`);
   }
   lags.sort((a, b) => a - b);
-  return {rate: got.rate, gap, marks: got.marks.length, median: lags[lags.length >> 1], p99: lags[Math.floor(lags.length * 0.99)],
+  return {rate: got.rate, gap, marks: got.marks.length, markWorst, median: lags[lags.length >> 1], p99: lags[Math.floor(lags.length * 0.99)],
           worst: Math.max(-lags[0], lags[lags.length - 1])};
 }
 
@@ -398,7 +405,8 @@ const tests = {
       check(r.rate === rate, `with ${what} the context runs at ${r.rate} Hz`);
       if (faults.stall) check(r.gap && r.gap.ms >= 100, `no underrun of 100 ms: the longest silence placed is ${r.gap && r.gap.ms.toFixed(1)} ms`);
       said.push(`${what}: A/V median ${r.median.toFixed(1)} ms, p99 ${r.p99.toFixed(1)}, worst ${r.worst.toFixed(1)}` +
-                (r.gap ? ` (silence of ${r.gap.ms.toFixed(0)} ms)` : '') + `, ${r.marks} marks`);
+                (r.gap ? ` (silence of ${r.gap.ms.toFixed(0)} ms)` : '') +
+                `, ${r.marks} marks taken at most ${r.markWorst.toFixed(1)} ms later than the show's own rhythm`);
     }
     return said.join('; ');
   },

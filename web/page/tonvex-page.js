@@ -439,6 +439,11 @@
       }
       tonvex.events.push(e);
     },
+    // A mark also says when the show took it (its emulated time), beside when it is heard.
+    mark(value, heard, taken, pageMs) {
+      page.event('mark', value, heard, pageMs);
+      tonvex.events[tonvex.events.length - 1].taken = taken;
+    },
     error(text) {
       tonvex.errors.push(text);
       say(text.trim(), true);

@@ -29,6 +29,10 @@ void tonvex_page_text(const char16_t* chars, const std::uint8_t* attrs);
 // Something a test or the benchmark watches for: a name, a value, the emulated time (ns, as a double) and
 // the page clock (ms) when it happened.
 void tonvex_page_event(const char* name, int value, double emulated_ns, double page_ms);
+// A mark of the music taken by the show: its value, the emulated time it is heard at and the one the show
+// took it at (ns, as doubles; the show looks at the music in its own rhythm, once a frame or less often),
+// and the page clock (ms) at which the pacer's mapping puts its hearing.
+void tonvex_page_mark(int value, double heard_ns, double taken_ns, double page_ms);
 // The show's own output line by line is on the text screen; its error lines also go here, to be shown
 // plainly beside it.
 void tonvex_page_error(const char* text);

@@ -31,6 +31,9 @@ mergeInto(LibraryManager.library, {
   tonvex_page_event: function (name, value, emulated, pageMs) {
     Module.page.event(UTF8ToString(name), value, emulated, pageMs);
   },
+  tonvex_page_mark: function (value, heard, taken, pageMs) {
+    Module.page.mark(value, heard, taken, pageMs);
+  },
   tonvex_page_error: function (text) {
     Module.page.error(UTF8ToString(text));
   },

@@ -229,7 +229,8 @@ int run_real_time(TextScreen& text, Canvas& canvas) {
   answer_menu_from_page(config);
   config.mark_sink = [&](std::int32_t value, pc::Nanos heard) {
     if (machine_host.catching_up() || machine_host.next_run()) return;
-    tonvex_page_event("mark", value, static_cast<double>(heard), machine_host.page_ms_of(heard));
+    tonvex_page_mark(value, static_cast<double>(heard), static_cast<double>(pc::machine().now()),
+                     machine_host.page_ms_of(heard));
   };
 
   Seek seek;
