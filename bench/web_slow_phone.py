@@ -52,7 +52,11 @@ for t in range(start, len(tap) - WIN, STEP):  # the first stretch that is found 
         break
 offsets = []
 for t in range(start, len(tap) - WIN, STEP):
+    # Near the last offset; where nothing matches there, a second's reach (a dropout longer than the near
+    # search moves the offset further, and the stretches after it would be set against the wrong music).
     o = best(t, offset, SEARCH)
+    if o is None:
+        o = best(t, offset, rate)
     if o is None:
         continue
     offsets.append((t, o))
