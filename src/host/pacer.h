@@ -60,6 +60,18 @@ class Pacer {
   // A frame latched at emulated time emu: returns once the wall clock has come within kLatchSlack of it.
   void hold_latch(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kLatchSlack); }
 
+  // The page's pacing (src/host/web): it sleeps by handing the page its turn, and the page's timers count
+  // whole milliseconds, so at each point it sleeps off the whole milliseconds of a lead (how many these
+  // return) and catches up the rest. A service point keeps its slack; a frame latch that shows a changed
+  // picture is held too, so that a picture latched inside a long write is never shown a millisecond or
+  // more before its time.
+  int page_service_ms(pc::Nanos emu, Timebase::Wall wall_now) {
+    return static_cast<int>(ahead_by(emu, wall_now) / pc::kMilli);
+  }
+  int page_latch_ms(pc::Nanos emu, Timebase::Wall wall_now) {
+    return static_cast<int>(ahead_by(emu, wall_now, kLatchSlack) / pc::kMilli);
+  }
+
   void anchor(pc::Nanos emu, Timebase::Wall wall_now) { timebase_.anchor(emu, wall_now); }
   // The mapping the pacer holds the show to; the audio callback reads the same one.
   Timebase& timebase() { return timebase_; }

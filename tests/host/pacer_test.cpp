@@ -44,24 +44,27 @@ struct Latch {
 };
 
 // The window host's pacing on the fake clock: held at every latch and every service point. Or the page's
-// (page_like): held at service points alone, sleeping off whole milliseconds of a lead, as its timers go.
+// (page_like): sleeping off whole milliseconds of a lead, as its timers go, at both.
 class PacedHost : public pc::MachineHost {
  public:
   explicit PacedHost(FakeClock& clock) : clock_(clock) {}
   void frame_latched(const pc::DisplayedFrame& f) override {
     if (!page_like) pacer.hold_latch(f.time, clock_);
+    if (page_like) sleep_ms(pacer.page_latch_ms(f.time, clock_.now()));
     latches.push_back({f.time, pacer.timebase().emulated_at(clock_.now()) - f.time, clock_.now()});
   }
   void service(pc::Machine& m) override {
     if (!page_like) return pacer.hold_service(m.now(), clock_);
-    const pc::Nanos ahead = pacer.ahead_by(m.now(), clock_.now());
-    if (ahead >= pc::kMilli) clock_.sleep_until(clock_.now() + nanoseconds(ahead / pc::kMilli * pc::kMilli));
+    sleep_ms(pacer.page_service_ms(m.now(), clock_.now()));
   }
   bool page_like = false;
   host::Pacer pacer;
   std::vector<Latch> latches;
 
  private:
+  void sleep_ms(int ms) {
+    if (ms > 0) clock_.sleep_until(clock_.now() + nanoseconds(ms * pc::kMilli));
+  }
   FakeClock& clock_;
 };
 
@@ -112,13 +115,18 @@ TEST(Pacer, NoLatchIsHandedOnBeforeItsWallTime) {
       {"fade steps", fade_step, 10 * pc::kMicro},
       {"copies with no wait, the host taking most of the time", draw_without_waiting, 7 * pc::kMilli},
   };
+  // The page sleeps whole milliseconds only: a latch may come up to one early.
+  for (const bool page : {false, true})
   for (const Case& c : cases) {
+    SCOPED_TRACE(page ? "the page's pacing" : "the window's pacing");
+    const pc::Nanos early = page ? pc::kMilli : host::Pacer::kLatchSlack;
     Rig rig;
+    rig.host.page_like = page;
     while (rig.machine.frames_latched() < 300) c.frame(rig, c.host_work);
     ASSERT_GE(rig.host.latches.size(), 300u) << c.what;
     for (std::size_t i = 0; i < rig.host.latches.size(); ++i) {
       const Latch& l = rig.host.latches[i];
-      EXPECT_GE(l.lateness, -host::Pacer::kLatchSlack) << c.what << ": latch " << i << " early";
+      EXPECT_GE(l.lateness, -early) << c.what << ": latch " << i << " early";
       // The host is far faster than the show, so nothing makes a latch late either.
       EXPECT_LE(l.lateness, c.host_work) << c.what << ": latch " << i << " late";
     }
@@ -126,7 +134,7 @@ TEST(Pacer, NoLatchIsHandedOnBeforeItsWallTime) {
     for (std::size_t i = 1; i < rig.host.latches.size(); ++i) {
       const pc::Nanos gap = (rig.host.latches[i].wall - rig.host.latches[i - 1].wall).count();
       const pc::Nanos period = rig.host.latches[i].emu - rig.host.latches[i - 1].emu;
-      EXPECT_NEAR(static_cast<double>(gap), static_cast<double>(period), 2.0 * host::Pacer::kLatchSlack + 1)
+      EXPECT_NEAR(static_cast<double>(gap), static_cast<double>(period), 2.0 * static_cast<double>(early) + 1)
           << c.what << ": latch " << i;
     }
   }

@@ -57,6 +57,8 @@ class Canvas {
   }
   // A frame not drawn: the next one's mark compares with it, not with what is on the canvas.
   void skipped() { changed_ = true; }
+  // Whether draw would draw: the picture changed since it was drawn last.
+  bool changed() const { return changed_; }
   void draw(const pc::DisplayedFrame& frame) {
     if (!changed_) return;
     const RgbPalette p = rgb_palette(frame.dac.data());
@@ -88,7 +90,12 @@ class WebMachineHost : public pc::MachineHost {
       return;
     }
     canvas_.latched(frame);
-    if (frame.mode == pc::kMode13h) canvas_.draw(frame);
+    if (frame.mode != pc::kMode13h || !canvas_.changed()) return;
+    // A long write to video memory passes latches with no service point between them: a picture that
+    // changed waits here for its own time, as the window's latch does (host/pacer.h), so that it is never
+    // shown before its music is heard.
+    if (const int ms = pacer_.page_latch_ms(frame.time, wall_now())) page_yield(ms);
+    canvas_.draw(frame);
   }
   void mode_set(std::uint8_t mode) override {
     if (catching_up_ || next_run_) return;
@@ -107,11 +114,9 @@ class WebMachineHost : public pc::MachineHost {
       end_catch_up(m);
     }
     if (WebAudioOutput* audio = WebAudioOutput::current()) audio->top_up();
-    const pc::Nanos ahead = pacer_.ahead_by(m.now(), wall_now());
-    // The page's timers count whole milliseconds: sleep off what is whole, and let the pacer catch up the
-    // rest; a show that is behind still yields now and then.
-    if (ahead >= pc::kMilli) {
-      page_yield(static_cast<int>(ahead / pc::kMilli));
+    // A show that is behind still yields now and then.
+    if (const int ms = pacer_.page_service_ms(m.now(), wall_now())) {
+      page_yield(ms);
     } else if (page_now_ms() - g_resumed_ms > kLongestTurnMs) {
       page_yield(0);
     }
