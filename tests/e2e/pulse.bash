@@ -21,8 +21,9 @@ start_pulse() {
   pactl info >/dev/null 2>&1 || fail "PulseAudio did not answer: $(cat "$scratch/pulse.log")"
 }
 
-# what, then environment settings for the show, --, then av_sync's measure options; sets measured to
-# av_sync's line.
+# what, then environment settings for the show (SDL_AUDIODRIVER=alsa: through ALSA's default, which is
+# PulseAudio's plugin while a server runs), --, then av_sync's measure options; sets measured to av_sync's
+# line.
 play_and_measure() {
   local what=$1
   shift
@@ -37,7 +38,7 @@ play_and_measure() {
   local tap_pid=$!
   parec -d tonvex_test.monitor --raw --format=s16le --rate=44100 --channels=2 --latency-msec=5 >"$scratch/tap" &
   local parec_pid=$!
-  env "${settings[@]}" SDL_AUDIODRIVER=pulseaudio TONVEX_TIMING_LOG="$scratch/timing" \
+  env SDL_AUDIODRIVER=pulseaudio "${settings[@]}" TONVEX_TIMING_LOG="$scratch/timing" \
     "$tonvex" --sound default --rate 44100 --bits 16 --channels 2 >"$scratch/out" 2>"$scratch/err" </dev/null &
   show_pid=$!
   local window
@@ -46,7 +47,8 @@ play_and_measure() {
   # Until the sink has played that many seconds of sound (bounded: four times as long).
   local want=$((seconds * 44100 * 4)) deadline=$((SECONDS + 4 * seconds))
   while (( $(stat -c %s "$scratch/rec.raw" 2>/dev/null || echo 0) < want && SECONDS < deadline )); do
-    kill -0 "$show_pid" 2>/dev/null || fail "$what: the show ended: $(cat "$scratch/err")"
+    kill -0 "$show_pid" 2>/dev/null ||
+      fail "$what: the show ended: $(cat "$scratch/err") (PulseAudio's last words: $(tail -n 5 "$scratch/pulse.log"))"
     sleep 0.2
   done
   # The latency PulseAudio set the sink to for its streams (the show's asks for its whole buffer in all,

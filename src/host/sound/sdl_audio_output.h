@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/sound/injected_faults.h"
@@ -24,6 +25,12 @@ inline constexpr const char* kSystemDefaultDevice = "System audio output device"
 // menu order: the system's default first, as SDL names it, then every other device SDL lists. None when
 // SDL's audio cannot start or lists no device: opening the default then fails with SDL's reason.
 std::vector<std::string> sdl_audio_devices();
+
+// How many of its buffers (of the size obtained) an SDL driver holds, not yet heard, when it calls for the
+// next one: what lies between the sound it has been given and the sound coming out (as SDL 2.26's drivers
+// queue it). alsa_periods: the periods of the hardware buffer that ALSA gives SDL's alsa driver (0: not
+// known).
+int buffers_held_at_callback(std::string_view driver, int alsa_periods);
 
 // Opens the kit's chosen device (index 0 is the system's default) at the chosen rate and format.
 // Returns null, with SDL's reason, if it cannot be opened.
@@ -59,6 +66,8 @@ class SdlAudioOutput : public kit::Output {
   SDL_AudioSpec obtained_{};
   std::unique_ptr<kit::DeviceOutput> device_;
   bool playing_ = false;
+  // What the device holds at each callback, not yet heard (buffers_held_at_callback).
+  pc::Nanos held_ = 0;
   InjectedFaults faults_;
 };
 
