@@ -22,7 +22,8 @@ a card's sink fills the card's buffer that far ahead. So the sound comes out tha
 monitor has it, and the monitor's times are moved on by MS.
 
 The recording is placed on the music by cross-correlating each 46 ms piece of it with the recorder's
-sound, near where the previous piece was found; pieces that match nothing well (silence) are left out.
+sound, near where the previous piece was found (the first, near the music the window's frames were at);
+pieces that match nothing well (silence) are left out.
 """
 import sys
 import time
@@ -79,8 +80,14 @@ def measure(args):
     def wall_of(n):
         return base + slope * n + n / rate * 1e9
 
+    frames = np.loadtxt(timing_path, dtype=np.float64, ndmin=2)
+    emu, wall, mode = frames[:, 1], frames[:, 2], frames[:, 4]
     win = 2048
     search = int(0.25 * rate)
+    # The first piece is looked for within half a second of the music the window's frames were at as it
+    # came out: the tune repeats itself, and a piece alike elsewhere in it would place the whole recording
+    # seconds off.
+    first_reach = int(0.5 * rate)
     lag = None  # ref index minus recording index
     walls, musics = [], []
     n_pieces = len(rec) // win
@@ -90,7 +97,8 @@ def measure(args):
         if energy < 30:
             continue
         if lag is None:
-            lo, hi = 0, len(ref)
+            near = int(np.interp(wall_of(i * win), wall, emu) / 1e9 * rate)
+            lo, hi = max(0, near - first_reach), min(len(ref), near + first_reach + win)
         else:
             lo, hi = max(0, i * win + lag - search), min(len(ref), i * win + lag + search + win)
         seg = ref[lo:hi]
@@ -113,8 +121,6 @@ def measure(args):
         return 2
     walls = np.array(walls)
     musics = np.array(musics)
-    frames = np.loadtxt(timing_path, dtype=np.float64, ndmin=2)
-    emu, wall, mode = frames[:, 1], frames[:, 2], frames[:, 4]
     first_music = musics.min()
     keep = (mode == 0x13) & (wall >= walls[0]) & (wall <= walls[-1]) & (emu >= first_music + start_s * 1e9)
     heard = np.interp(wall[keep], walls, musics)
