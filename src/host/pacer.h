@@ -58,7 +58,18 @@ class Pacer {
     clock.sleep_until(now + std::chrono::nanoseconds(sleep));
   }
   // A frame latched at emulated time emu: returns once the wall clock has come within kLatchSlack of it.
-  void hold_latch(pc::Nanos emu, WallClock& clock) { hold(emu, clock, kLatchSlack); }
+  // The mapping may move while it sleeps (a device's first reports put it back by the device's buffering,
+  // the show having run on the wall clock until then): it is held again, for at most kStall in all, after
+  // which the next service point takes what came meanwhile (a close, a signal).
+  void hold_latch(pc::Nanos emu, WallClock& clock) {
+    const Timebase::Wall start = clock.now();
+    for (;;) {
+      const Timebase::Wall now = clock.now();
+      const pc::Nanos sleep = ahead_by(emu, now, kLatchSlack);
+      if (sleep == 0 || now - start >= std::chrono::nanoseconds(kStall)) return;
+      clock.sleep_until(now + std::chrono::nanoseconds(sleep));
+    }
+  }
 
   // The page's pacing (src/host/web): it sleeps by handing the page its turn, and the page's timers count
   // whole milliseconds, so at each point it sleeps off the whole milliseconds of a lead (how many these
@@ -77,12 +88,6 @@ class Pacer {
   Timebase& timebase() { return timebase_; }
 
  private:
-  void hold(pc::Nanos emu, WallClock& clock, pc::Nanos slack) {
-    const Timebase::Wall now = clock.now();
-    const pc::Nanos sleep = ahead_by(emu, now, slack);
-    if (sleep > 0) clock.sleep_until(now + std::chrono::nanoseconds(sleep));
-  }
-
   Timebase timebase_;
 };
 

@@ -193,6 +193,52 @@ TEST(Pacer, AServicePointSleepsOnlyWhereTheLatchCannotWait) {
   }
 }
 
+// A latch's sleep ends on the mapping as it is when the sleep ends: where a device's first report puts the
+// mapping back meanwhile (by its buffering), the latch is held again until its time has come on it; where
+// the device then stands still, for kStall at most.
+TEST(Pacer, ALatchIsHeldOnTheMappingAsItIsWhenItsSleepEnds) {
+  struct LatchCase {
+    const char* what;
+    pc::Nanos back;   // how far the device's first report puts the mapping back, while the latch sleeps
+    bool plays;       // the device goes on playing after it (else it stands still)
+    pc::Nanos slept;  // how long the latch holds the show
+  };
+  constexpr pc::Nanos kMs = pc::kMilli, kLead = 10 * kMs;
+  const LatchCase cases[] = {
+      {"no report meanwhile", 0, true, kLead},
+      {"a report 40 ms back, the device playing on", 40 * kMs, true, kLead + 40 * kMs},
+      {"a report 40 ms back, the device standing still", 40 * kMs, false, host::Pacer::kStall},
+  };
+  for (const LatchCase& c : cases) {
+    FakeClock clock;
+    host::Pacer pacer;
+    constexpr pc::Nanos kEmu = 5 * pc::kSecond;
+    const host::Timebase::Wall start = clock.now();
+    pacer.anchor(kEmu, start);
+    bool reported = false;
+    clock.moved = [&](host::Timebase::Wall now) {
+      const pc::Nanos since = (now - start).count();
+      if (c.back == 0) return;
+      if (!reported) {
+        reported = true;
+        pacer.timebase().held_to_heard(kEmu + since - c.back, kEmu + since - c.back + 23 * kMs, 23 * kMs, now);
+      } else if (c.plays) {
+        // Playing on: heard and given move with the wall clock from where the report put them.
+        pacer.timebase().held_to_heard(kEmu + since - c.back, kEmu + since - c.back + 23 * kMs, 23 * kMs, now);
+      }
+    };
+    pacer.hold_latch(kEmu + kLead, clock);
+    const pc::Nanos slept = (clock.now() - start).count();
+    if (c.plays) {
+      EXPECT_EQ(slept, c.slept) << c.what;
+      EXPECT_GE(pacer.timebase().emulated_at(clock.now()) - (kEmu + kLead), -host::Pacer::kLatchSlack) << c.what;
+    } else {
+      EXPECT_GE(slept, c.slept) << c.what << ": gave up before kStall";
+      EXPECT_LT(slept, c.slept + 100 * kMs) << c.what << ": held far past kStall";
+    }
+  }
+}
+
 // A host slower than the show's own time: it never sleeps, and when it has fallen far behind it takes up
 // the wall clock from where it is instead of racing through the frames it missed.
 TEST(Pacer, AShowThatFallsBehindNeverSleepsAndStartsAfresh) {
