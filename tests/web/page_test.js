@@ -721,7 +721,7 @@ const tests = {
 
 // The tests run a few at a time, each in a browser of its own, the longest first: the ones that wait on
 // real time (the show's marks, a slow link) set how long the whole run takes.
-const LONGEST_FIRST = ['realtime', 'short', 'slow'];
+const LONGEST_FIRST = ['avsync', 'realtime', 'short', 'slow'];
 const os = require('os');
 const AT_ONCE = Math.max(1, Math.min(4, Math.floor((os.availableParallelism ? os.availableParallelism() : os.cpus().length) / 4)));
 
