@@ -160,7 +160,7 @@ TONVEX_AVX2 __m256i low16(std::int32_t x) { return _mm256_set1_epi16(static_cast
 
 // The offsets are worked out sixteen at a time in vector lanes and each texel inserted into its byte of a
 // vector (a gather was slower); the sixteen texels are laid over the row in one blend.
-TONVEX_AVX2 void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
+TONVEX_AVX2 inline __attribute__((always_inline)) void fill_span_avx2(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
                                 std::int32_t dv, const std::uint8_t* texture) {
   const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m256i uk = _mm256_add_epi16(low16(u), _mm256_mullo_epi16(lane, low16(du)));
@@ -201,27 +201,50 @@ void scan_triangle_edges() {
 // Each span covers columns left.x to right.x - 1: the right end is left to the neighbour, so two triangles
 // that share an edge do not both draw it. A span whose ends coincide still draws its one pixel, with the
 // short side's texel (the sides are exchanged only when the short side lies strictly to the right).
+namespace {
+
+// One row's span between the two sides: where it starts, its width and its texture steps.
+struct Span {
+  std::uint8_t* pixel;
+  std::int32_t w, u, v, du, dv;
+};
+
+// Kept inline, so that the AVX2 build's rows and spans are one function (a call a span was about a tenth
+// of the square's time).
+inline __attribute__((always_inline)) Span span_of_row(std::int32_t r) {
+  const EdgeEntry* left = &short_side_edges[r];
+  const EdgeEntry* right = &long_side_edges[r];
+  if (left->x > right->x) std::swap(left, right);  // unsigned 16-bit comparison
+  std::int32_t w = static_cast<std::int32_t>(right->x) - static_cast<std::int32_t>(left->x);
+  if (w == 0) w = 1;
+  return {gfx::back_buffer + r * kRowBytes + left->x,
+          w,
+          static_cast<std::int32_t>(left->u) * 256,
+          static_cast<std::int32_t>(left->v) * 256,
+          span_step((static_cast<std::int32_t>(right->u) - static_cast<std::int32_t>(left->u)) * 256, w),
+          span_step((static_cast<std::int32_t>(right->v) - static_cast<std::int32_t>(left->v)) * 256, w)};
+}
+
+#if TONVEX_HAVE_AVX2_KERNELS
+TONVEX_AVX2 void fill_rows_avx2(std::int32_t top, std::int32_t bottom, const std::uint8_t* texture) {
+  for (std::int32_t r = top; r < bottom; ++r) {
+    const Span s = span_of_row(r);
+    fill_span_avx2(s.pixel, s.w, s.u, s.v, s.du, s.dv, texture);
+  }
+}
+#endif
+
+}  // namespace
+
 void fill_textured_triangle(const std::uint8_t* texture) {
   const std::int32_t top = static_cast<std::int16_t>(tri_vertices[0].y);
   const std::int32_t bottom = static_cast<std::int16_t>(tri_vertices[2].y);
-  for (std::int32_t r = top; r < bottom; ++r) {
-    const EdgeEntry* left = &short_side_edges[r];
-    const EdgeEntry* right = &long_side_edges[r];
-    if (left->x > right->x) std::swap(left, right);  // unsigned 16-bit comparison
-    std::int32_t w = static_cast<std::int32_t>(right->x) - static_cast<std::int32_t>(left->x);
-    if (w == 0) w = 1;
-    const std::int32_t du = span_step((static_cast<std::int32_t>(right->u) - static_cast<std::int32_t>(left->u)) * 256, w);
-    const std::int32_t dv = span_step((static_cast<std::int32_t>(right->v) - static_cast<std::int32_t>(left->v)) * 256, w);
-    std::int32_t u = static_cast<std::int32_t>(left->u) * 256;
-    std::int32_t v = static_cast<std::int32_t>(left->v) * 256;
-    std::uint8_t* pixel = gfx::back_buffer + r * kRowBytes + left->x;
 #if TONVEX_HAVE_AVX2_KERNELS
-    if (detail::use_avx2) {
-      fill_span_avx2(pixel, w, u, v, du, dv, texture);
-      continue;
-    }
+  if (detail::use_avx2) return fill_rows_avx2(top, bottom, texture);
 #endif
-    fill_span_portable(pixel, w, u, v, du, dv, texture);
+  for (std::int32_t r = top; r < bottom; ++r) {
+    const Span s = span_of_row(r);
+    fill_span_portable(s.pixel, s.w, s.u, s.v, s.du, s.dv, texture);
   }
 }
 
