@@ -15,6 +15,9 @@ const {chromium} = require('playwright-core');
 const {serve} = require('../tests/web/serve');
 
 const [web, out, rateText, secondsText, faultsText] = process.argv.slice(2);
+// TONVEX_BENCH_PROFILE=0 leaves out the profile and the trace (bench/web-av-sync: a whole show's trace
+// is some 150 MB held in the browser).
+const profiling = process.env.TONVEX_BENCH_PROFILE !== '0';
 const TAP = `
 class Tap extends AudioWorkletProcessor {
   constructor() { super(); this.buf = new Float32Array(22050); this.n = 0; this.start = -1; }
@@ -67,29 +70,33 @@ registerProcessor('bench-tap', Tap);`;
   if (Number(rateText) !== 1) await cdp.send('Emulation.setCPUThrottlingRate', {rate: Number(rateText)});
   await page.goto(server.url + '?sound=web&rate=44100&bits=16&channels=2');
   await page.waitForFunction(() => window.tonvex.state === 'waiting', null, {timeout: 600000});
-  await cdp.send('Profiler.enable');
-  await cdp.send('Profiler.setSamplingInterval', {interval: 1000});
-  await cdp.send('Tracing.start', {categories: 'devtools.timeline,disabled-by-default-devtools.timeline,audio', transferMode: 'ReturnAsStream'});
+  if (profiling) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', {interval: 1000});
+    await cdp.send('Tracing.start', {categories: 'devtools.timeline,disabled-by-default-devtools.timeline,audio', transferMode: 'ReturnAsStream'});
+  }
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.tonvex.events.some((e) => e.name === 'play'), null, {timeout: 600000});
-  await cdp.send('Profiler.start');
+  if (profiling) await cdp.send('Profiler.start');
   const seconds = Number(secondsText);
   const t0 = Date.now();
   await page.waitForFunction((s) => window.tonvex.state === 'finished' ||
     (s > 0 && performance.now() - window.tonvex.events.find((e) => e.name === 'play').at > s * 1000), seconds,
     {timeout: 900000, polling: 500});
-  const {profile} = await cdp.send('Profiler.stop');
-  fs.writeFileSync(path.join(out, 'main.cpuprofile'), JSON.stringify(profile));
-  const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  const {stream} = await traced;
   let trace = '';
-  for (;;) {
-    const r = await cdp.send('IO.read', {handle: stream});
-    trace += r.base64Encoded ? Buffer.from(r.data, 'base64').toString() : r.data;
-    if (r.eof) break;
+  if (profiling) {
+    const {profile} = await cdp.send('Profiler.stop');
+    fs.writeFileSync(path.join(out, 'main.cpuprofile'), JSON.stringify(profile));
+    const traced = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    const {stream} = await traced;
+    for (;;) {
+      const r = await cdp.send('IO.read', {handle: stream});
+      trace += r.base64Encoded ? Buffer.from(r.data, 'base64').toString() : r.data;
+      if (r.eof) break;
+    }
+    fs.writeFileSync(path.join(out, 'trace.json'), trace);
   }
-  fs.writeFileSync(path.join(out, 'trace.json'), trace);
   const got = await page.evaluate(() => ({
     drawn: window.tonvex.drawn,
     marks: window.tonvex.events.filter((e) => e.name === 'mark').map((e) => ({value: e.value, emulated: e.emulated, taken: e.taken, heardFrame: e.heardFrame})),
@@ -108,16 +115,18 @@ registerProcessor('bench-tap', Tap);`;
     drawn: got.drawn,
     throttle: Number(rateText), wallSeconds: (Date.now() - t0) / 1000}));
   // Busy time of each thread in the trace (complete events at the top of each thread's stack).
-  const events = JSON.parse(trace).traceEvents || JSON.parse(trace);
-  const names = {};
-  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names[e.pid + ':' + e.tid] = e.args.name;
-  const busy = {};
-  for (const e of events) {
-    if (e.ph !== 'X' || !e.dur || e.name !== 'RunTask' && e.name !== 'ThreadControllerImpl::RunTask') continue;
-    const k = names[e.pid + ':' + e.tid] || (e.pid + ':' + e.tid);
-    busy[k] = (busy[k] || 0) + e.dur / 1000;
+  if (profiling) {
+    const events = JSON.parse(trace).traceEvents || JSON.parse(trace);
+    const names = {};
+    for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names[e.pid + ':' + e.tid] = e.args.name;
+    const busy = {};
+    for (const e of events) {
+      if (e.ph !== 'X' || !e.dur || e.name !== 'RunTask' && e.name !== 'ThreadControllerImpl::RunTask') continue;
+      const k = names[e.pid + ':' + e.tid] || (e.pid + ':' + e.tid);
+      busy[k] = (busy[k] || 0) + e.dur / 1000;
+    }
+    console.log('busy ms by thread (tasks):', JSON.stringify(busy));
   }
-  console.log('busy ms by thread (tasks):', JSON.stringify(busy));
   console.log('page report:', JSON.stringify(got.report), 'marks:', got.marks.length, 'tap frames:', total);
   await browser.close();
   await server.close();
