@@ -103,19 +103,32 @@ shift = float(np.median([native_marks[k] - m['emulated'] / 1e9 for k, m in enume
                          if k < len(native_marks)]))
 # The scenes' starts on the recording's clock: the recorder's log opens each scene's file.
 scene_starts = [json.loads(l)['t'] / 1e9 for l in open(log_path) if '"file":"tonvex.00' in l]
-lags, by_scene = [], {}
-for emulated, heard, *_ in meta.get('drawn', []):
+lags, kept, by_scene = [], [], {}
+for picture in meta.get('drawn', []):
+    emulated, heard = picture[0], picture[1]
     t = heard - first
     if t < offsets[0][0] or t > offsets[-1][0]:
         continue
     at = emulated / 1e9 + shift
     lag = (native_at(heard) - at) * 1000
     lags.append(lag)
+    kept.append(picture)
     by_scene.setdefault(sum(1 for s in scene_starts if s <= at), []).append((at, heard / meta['rate'], lag))
 if lags:
     a = np.abs(np.array(lags))
     print(f'{len(lags)} pictures drawn: behind the music by median {np.median(lags):.1f} ms; |lag| p99 '
           f'{np.percentile(a, 99):.1f} ms, max {a.max():.1f} ms (two frames are {2 * frame_ms:.1f} ms)')
+    # Where the sound dropped out or frames were dropped (the offset's steps), the picture is allowed half
+    # a second to come back to the music: the same figures without those half seconds.
+    # From the last stretch matched before the step (the dropout began after it) to half a second after
+    # the first one after it.
+    faults = [(offsets[i][0], offsets[i + 1][0] + rate // 2) for i in np.flatnonzero(steps)]
+    if faults:
+        keep = [lag for (emulated, heard, *_), lag in zip(kept, lags)
+                if not any(a <= heard - first < b for a, b in faults)]
+        k = np.abs(np.array(keep))
+        print(f'  without the {len(faults)} dropouts and the half second after each: {len(keep)} pictures, |lag| p99 '
+              f'{np.percentile(k, 99):.1f} ms, max {k.max():.1f} ms')
     # Scene by scene: the lag's spread, and the pictures' pace on the context's clock against their
     # emulated times (a slope of 1: one emulated frame period between pictures one period apart).
     for scene, rows in sorted(by_scene.items()):
