@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/capture/yuv420.h"
+#include "host/capture/y4m.h"
 #include "host/image.h"
 #include "pc/machine.h"
 
@@ -25,13 +25,10 @@ namespace host {
 namespace {
 
 // Sound and pictures waiting for ffmpeg: up to about five seconds of frames before the recorder waits.
-// (A repeat counts its whole size, though it takes no memory of its own.)
-constexpr std::size_t kPendingLimit = 128u << 20;
-// Threads that scale the frames, and the new frames that may wait for them before the show's thread waits.
-constexpr int kScaleThreads = 2;
-constexpr std::size_t kJobsLimit = 8;
-// The pipe to ffmpeg holds this much (Linux's usual limit for a user): a frame goes in a few writes.
-constexpr int kPipeBytes = 1 << 20;
+constexpr std::size_t kPendingLimit = 64u << 20;
+constexpr std::size_t kBandBytes = static_cast<std::size_t>(pc::kScreenWidth) * kFrameMarkRows;
+// ffmpeg's scaler runs in one thread unless told otherwise, and at 1280 x 960 it would hold up the encoder.
+constexpr int kScaleThreads = 4;
 // ffmpeg that has neither taken a byte nor reported nor read or written anything for this long is stuck
 // (a full disk can leave it waiting on itself); one that has said an error has this much less.
 constexpr auto kStuck = std::chrono::seconds(10);
@@ -88,12 +85,21 @@ std::string find_on_path(const std::string& program) {
 
 std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize size, VideoQuality quality,
                                           const kit::Settings& sound, int video_fd, int audio_fd, int progress_fd) {
+  const int kx = sharp_factor(size.width, pc::kScreenWidth), ky = sharp_factor(size.height, pc::kScreenHeight);
   const bool mkv = output.size() >= 4 && output.substr(output.size() - 4) == ".mkv";
-  const std::string w = std::to_string(size.width), h = std::to_string(size.height);
-  // The frames come scaled, in 4:2:0. Repeats are dropped by their band alone (mpdecimate with every
-  // threshold at zero keeps a frame in which any block differs, and the band of a frame to keep always
-  // differs), then the band is cut off.
-  const std::string filter = "mpdecimate=hi=0:lo=0:frac=0:max=0,crop=" + w + ":" + h + ":0:0,setsar=1";
+  const std::string w = std::to_string(pc::kScreenWidth), h = std::to_string(pc::kScreenHeight);
+  // The colours come as YUV at 320 x 200, where converting them costs least (BT.601). Repeats are dropped
+  // by their band alone (mpdecimate with every threshold at zero keeps a frame in which any block differs,
+  // and the band of a frame to keep always differs), then the band is cut off. The same two steps as the
+  // window follow, on several threads and in full colour: whole-multiple nearest-neighbour, then a smooth
+  // scale to the size. Only then are the colour planes halved (4:2:0), each sample the mean of the four it
+  // stands for, which keeps coloured edges truer than halving them while scaling.
+  const std::string threads = ":threads=" + std::to_string(kScaleThreads);
+  const std::string filter = "mpdecimate=hi=0:lo=0:frac=0:max=0,crop=" + w + ":" + h + ":0:0,scale=" +
+                             std::to_string(pc::kScreenWidth * kx) + ":" + std::to_string(pc::kScreenHeight * ky) +
+                             ":flags=neighbor" + threads + ",format=yuv444p,scale=" + std::to_string(size.width) +
+                             ":" + std::to_string(size.height) + ":flags=bilinear" + threads +
+                             ",format=yuv444p,scale=flags=area" + threads + ",format=yuv420p,setsar=1";
   // The colour planes get the finer steps that the slower presets (with their psychovisual tuning) give
   // them by themselves. share: a quick search that looks back over several pictures (ref=8: the show
   // shows the same pictures again, as its flip book and its fades do) and plans ahead (the macroblock
@@ -117,20 +123,17 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
   }
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", "yuv420p",
-      "-video_size", w + "x" + std::to_string(size.height + kFrameMarkRows),
+      "-f", "rawvideo", "-pixel_format", "yuv444p",
+      "-video_size", w + "x" + std::to_string(pc::kScreenHeight + kFrameMarkRows),
       "-framerate", "125875/1796", "-thread_queue_size", "1024", "-i", "pipe:" + std::to_string(video_fd),
       "-f", sound.sixteen_bit ? "s16le" : "u8", "-ar", std::to_string(sound.rate),
-      // Raw sound says all about itself in its options: ffmpeg is not to wait for seconds of it to look at
-      // before it starts (the recorder would have to hold that long of scaled frames meanwhile).
-      "-ac", sound.stereo ? "2" : "1", "-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0",
-      "-i", "pipe:" + std::to_string(audio_fd),
+      "-ac", sound.stereo ? "2" : "1", "-thread_queue_size", "1024", "-i", "pipe:" + std::to_string(audio_fd),
       "-map", "0:v", "-map", "1:a", "-vf", filter, "-fps_mode", "vfr",
       // H.264 High in 4:2:0, which browsers and phones play.
       "-c:v", "libx264", "-profile:v", "high"};
   args.insert(args.end(), encoder.begin(), encoder.end());
   args.insert(args.end(), {
-      // The audio encoder runs on ffmpeg's main thread: AAC's fast search leaves it time.
+      // The audio encoder runs on ffmpeg's main thread with the scaler: AAC's fast search leaves it time.
       "-c:a", mkv ? "flac" : "aac", "-b:a", "192k"});
   if (!mkv) args.insert(args.end(), {"-aac_coder", "fast"});
   args.insert(args.end(), {
@@ -144,7 +147,6 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
 }
 
 FfmpegPipe::~FfmpegPipe() {
-  stop_scaling();
   close_stream(video_);
   close_stream(audio_);
   if (progress_fd_ >= 0) ::close(progress_fd_);
@@ -227,103 +229,30 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
   progress_fd_ = our_ends[2];
   errors_fd_ = our_ends[3];
   for (int fd : our_ends) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  fcntl(video_.fd, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe (a lower limit) only means more writes
   last_moved_ = std::chrono::steady_clock::now();
-  size_ = size;
-  luma_bytes_ = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
-  chroma_bytes_ = luma_bytes_ / 4;
-  const std::size_t luma_band = static_cast<std::size_t>(size.width) * kFrameMarkRows, chroma_band = luma_band / 4;
-  for (int mark = 0; mark < 2; ++mark) {
-    luma_band_[mark] = std::make_shared<Block>();
-    luma_band_[mark]->bytes.assign(luma_band, mark ? 0xFF : 0x00);
-    chroma_band_[mark] = std::make_shared<Block>();
-    chroma_band_[mark]->bytes.assign(chroma_band, mark ? 0xFF : 0x00);
-  }
-  for (int i = 0; i < kScaleThreads; ++i) scalers_.emplace_back([this] { scale_frames(); });
   return true;
 }
 
-void FfmpegPipe::scale_frames() {
-  Yuv420Scaler scaler;
-  scaler.resize(size_);
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock<std::mutex> lock(jobs_mutex_);
-      job_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    done_.notify_all();  // room for another job
-    std::uint8_t* planes = job.planes->bytes.data();
-    scaler.scale(*job.frame, {planes, planes + luma_bytes_, planes + luma_bytes_ + chroma_bytes_});
-    {
-      std::lock_guard<std::mutex> lock(jobs_mutex_);
-      job.planes->ready = true;
-    }
-    done_.notify_all();
-  }
-}
-
-void FfmpegPipe::stop_scaling() {
-  {
-    std::lock_guard<std::mutex> lock(jobs_mutex_);
-    stopping_ = true;
-  }
-  job_.notify_all();
-  for (std::thread& t : scalers_) t.join();
-  scalers_.clear();
-}
-
-void FfmpegPipe::wait_for(const Block& block) {
-  std::unique_lock<std::mutex> lock(jobs_mutex_);
-  done_.wait(lock, [&] { return block.ready.load(); });
-}
-
 void FfmpegPipe::video(const pc::DisplayedFrame& frame) {
-  if (last_ && frame.repeats()) {
+  if (have_last_ && frame.repeats()) {
     ++repeats_;  // sent once the next frame shows whether the show ended on it
   } else {
     send_repeats(false);
-    // A block the pipe is done with (only the spares hold it), or a new one.
-    std::shared_ptr<Block> planes;
-    for (const std::shared_ptr<Block>& b : spare_)
-      if (b.use_count() == 1) {
-        planes = b;
-        break;
-      }
-    if (!planes) {
-      planes = spare_.emplace_back(std::make_shared<Block>());
-      planes->bytes.resize(luma_bytes_ + 2 * chroma_bytes_);
-    }
-    planes->ready = false;
-    {
-      std::unique_lock<std::mutex> lock(jobs_mutex_);
-      done_.wait(lock, [&] { return jobs_.size() < kJobsLimit; });
-      jobs_.push_back({std::make_unique<pc::DisplayedFrame>(frame), planes});
-    }
-    job_.notify_one();
-    last_ = std::move(planes);
+    frame_to_yuv444(frame, kBandBytes, last_);
+    have_last_ = true;
     send_last(true);
   }
   pump(kPendingLimit);
 }
 
-void FfmpegPipe::queue(Stream& s, std::shared_ptr<Block> block, std::size_t begin, std::size_t end) {
-  s.bytes += end - begin;
-  s.chunks.push_back({std::move(block), begin, end});
-}
-
 void FfmpegPipe::send_last(bool keep) {
   if (keep) mark_ = !mark_;
-  queue(video_, last_, 0, luma_bytes_);
-  queue(video_, luma_band_[mark_], 0, luma_band_[mark_]->bytes.size());
-  for (std::size_t plane = 0; plane < 2; ++plane) {
-    const std::size_t at = luma_bytes_ + plane * chroma_bytes_;
-    queue(video_, last_, at, at + chroma_bytes_);
-    queue(video_, chroma_band_[mark_], 0, chroma_band_[mark_]->bytes.size());
-  }
+  std::vector<std::uint8_t> chunk = last_;
+  const std::size_t plane = chunk.size() / 3;
+  for (std::size_t p = 0; p < 3; ++p)
+    std::fill_n(chunk.begin() + static_cast<std::ptrdiff_t>(p * plane + pc::kFrameBytes), kBandBytes, mark_ ? 0xFF : 0x00);
+  video_.bytes += chunk.size();
+  video_.chunks.push_back(std::move(chunk));
 }
 
 void FfmpegPipe::send_repeats(bool keep) {
@@ -332,9 +261,8 @@ void FfmpegPipe::send_repeats(bool keep) {
 
 void FfmpegPipe::audio(const void* data, std::size_t bytes) {
   const auto* p = static_cast<const std::uint8_t*>(data);
-  auto block = std::make_shared<Block>();
-  block->bytes.assign(p, p + bytes);
-  queue(audio_, std::move(block), 0, bytes);
+  audio_.chunks.emplace_back(p, p + bytes);
+  audio_.bytes += bytes;
   pump(kPendingLimit);
 }
 
@@ -486,22 +414,11 @@ void FfmpegPipe::pump(std::size_t limit) {
     pollfd fds[4];
     Stream* streams[2];
     int n = 0;
-    // Frames go as soon as they are scaled; one still being scaled is waited for only when the recorder
-    // must wait anyway.
-    bool scaling = false;
     for (Stream* s : {&video_, &audio_}) {
       if (s->fd >= 0 && s->left() > 0) {
-        if (!s->chunks.front().block->ready) {
-          scaling = true;
-          continue;
-        }
         fds[n] = pollfd{s->fd, POLLOUT, 0};
         streams[n++] = s;
       }
-    }
-    if (scaling && must_wait && n == 0) {
-      wait_for(*video_.chunks.front().block);
-      continue;
     }
     if (n == 0) return;
     // While it waits, the recorder keeps reading ffmpeg's report and errors, which ffmpeg would otherwise
@@ -510,8 +427,7 @@ void FfmpegPipe::pump(std::size_t limit) {
     const int progress_at = progress_fd_ >= 0 ? polled : -1;
     if (progress_fd_ >= 0) fds[polled++] = pollfd{progress_fd_, POLLIN, 0};
     if (errors_fd_ >= 0) fds[polled++] = pollfd{errors_fd_, POLLIN, 0};
-    // A frame being scaled takes about a millisecond: look again soon.
-    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? (scaling ? 1 : kLookMs) : 0);
+    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? kLookMs : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0 && must_wait) {
       watch();
@@ -523,13 +439,13 @@ void FfmpegPipe::pump(std::size_t limit) {
     for (int i = 0; i < n; ++i) {
       if (!(fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
       Stream& s = *streams[i];
-      const Chunk& front = s.chunks.front();
-      const ssize_t w = ::write(s.fd, front.block->bytes.data() + front.begin + s.offset, front.end - front.begin - s.offset);
+      const std::vector<std::uint8_t>& front = s.chunks.front();
+      const ssize_t w = ::write(s.fd, front.data() + s.offset, front.size() - s.offset);
       if (w > 0) {
         moved();
         s.offset += static_cast<std::size_t>(w);
         s.bytes -= static_cast<std::size_t>(w);
-        if (s.offset == front.end - front.begin) {
+        if (s.offset == front.size()) {
           s.chunks.pop_front();
           s.offset = 0;
         }
