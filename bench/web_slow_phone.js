@@ -102,7 +102,8 @@ registerProcessor('bench-tap', Tap);`;
     marks: window.tonvex.events.filter((e) => e.name === 'mark').map((e) => ({value: e.value, emulated: e.emulated, taken: e.taken, heardFrame: e.heardFrame})),
     report: window.tonvex.audio.report && {fed: window.tonvex.audio.report.fed, late: window.tonvex.audio.report.late},
     blocks: window.benchTap.blocks.map((b) => ({start: b.start, samples: Array.from(b.samples, (v) => Math.round(v * 32767))})),
-    rate: window.tonvex.audio.ctx ? window.tonvex.audio.ctx.sampleRate : 44100,
+    // The context's rate as the marks saw it (at the show's end the page has closed its context).
+    rate: (window.tonvex.events.find((e) => e.name === 'mark' && e.rate) || {rate: 44100}).rate,
   }));
   // The tap's blocks as one mono stream from the first block's frame (gaps, if any, as zeros).
   const first = got.blocks[0].start;
