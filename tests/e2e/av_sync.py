@@ -135,7 +135,7 @@ def measure(args):
         # in the music, as the recorder has it); late: that frame's hand-over less the moment the music
         # at the mark came out.
         import json
-        late = []
+        late, added = [], []
         for line in open(args[args.index('--marks') + 1]):
             e = json.loads(line)
             if e.get('event') != 'mark' or e['t'] < first_music + start_s * 1e9 or e['t'] > musics[-1]:
@@ -145,11 +145,17 @@ def measure(args):
                 continue
             heard_wall = np.interp(e['t'], musics, walls)
             late.append((wall[after[0]] - heard_wall) / 1e6)
+            # Of that, what the window adds: the frame's hand-over less the moment its own time in the
+            # music came out (the rest is where the mark falls in the frame, as the recorder has it too).
+            added.append((wall[after[0]] - np.interp(emu[after[0]], musics, walls)) / 1e6)
         if late:
             late = np.array(late)
+            added = np.array(added)
             within = int(np.sum(np.abs(late) <= FRAME_MS))
+            within_added = int(np.sum(np.abs(added) <= FRAME_MS))
             marks_line = (f'  marks {len(late)}: taken {late.min():+.1f} to {late.max():+.1f} ms after heard, '
-                          f'{within} within a frame')
+                          f'{within} within a frame; the window adds {added.min():+.1f} to {added.max():+.1f} '
+                          f'ms, {within_added} within a frame')
     if '--bounds' in args:
         median_max, p90_max = (float(x) for x in args[args.index('--bounds') + 1].split(','))
         if abs(np.median(av)) > median_max or np.percentile(a, 90) > p90_max:
