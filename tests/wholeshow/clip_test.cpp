@@ -18,25 +18,17 @@ namespace {
 
 std::vector<std::string> log_of(std::optional<pc::Nanos> from) {
   testing_support::TempDir dir;
-  host::CaptureOptions o;
-  o.data_folder = TONVEX_SHOW_DATA;
-  o.log = dir.file("log.jsonl");
+  host::CaptureOptions o = testing_support::show_log_options(TONVEX_SHOW_DATA, dir.file("log.jsonl"));
   o.from = from;
-  o.progress = false;
   const host::CaptureOutcome out = host::capture_show(o);
   EXPECT_TRUE(out.written);
   EXPECT_EQ(out.show.status, 0);
-  std::ifstream f(o.log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
+  return testing_support::lines_of(o.log);
 }
 
 const std::vector<std::string>& whole_log() {
   static const std::vector<std::string> lines = [] {
-    std::ifstream f(testing_support::whole_show_log(TONVEX_SHOW_DATA));
-    std::vector<std::string> all;
-    for (std::string line; std::getline(f, line);) all.push_back(line);
+    std::vector<std::string> all = testing_support::lines_of(testing_support::whole_show_log(TONVEX_SHOW_DATA));
     EXPECT_FALSE(all.empty()) << "the whole show's log is empty";
     return all;
   }();

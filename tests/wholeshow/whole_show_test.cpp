@@ -70,11 +70,8 @@ void index_lines(ShowRun& run) {
 // A run recorded here, with what the recorder says of it.
 ShowRun record(std::optional<pc::Nanos> esc_at = std::nullopt) {
   testing_support::TempDir dir;
-  host::CaptureOptions o;
-  o.data_folder = TONVEX_SHOW_DATA;
-  o.log = dir.file("log.jsonl");
+  host::CaptureOptions o = testing_support::show_log_options(TONVEX_SHOW_DATA, dir.file("log.jsonl"));
   o.esc_at = esc_at;
-  o.progress = false;
   ShowRun run;
   run.outcome = host::capture_show(o);
   std::string error;
@@ -351,11 +348,8 @@ std::vector<std::uint8_t> file_bytes(const std::string& path) {
 // way the show sees the same marks at the same moments: the log is the same to the byte.
 TEST(WholeShow, TheLogIsTheSameWhetherTheSoundIsRecordedOrNot) {
   testing_support::TempDir dir;
-  host::CaptureOptions o;
-  o.data_folder = TONVEX_SHOW_DATA;
-  o.progress = false;
+  host::CaptureOptions o = testing_support::show_log_options(TONVEX_SHOW_DATA, dir.file("silent.jsonl"));
   o.until = 20 * pc::kSecond;
-  o.log = dir.file("silent.jsonl");
   ASSERT_TRUE(host::capture_show(o).written);
   o.log = dir.file("heard.jsonl");
   o.audio = dir.file("heard.wav");
