@@ -46,26 +46,41 @@ play_and_measure() {
   [[ -n "$window" ]] || fail "$what: the window did not appear: $(cat "$scratch/err")"
   # Until the sink has played that many seconds of sound (bounded: four times as long).
   local want=$((seconds * 44100 * 4)) deadline=$((SECONDS + 4 * seconds))
-  while (( $(stat -c %s "$scratch/rec.raw" 2>/dev/null || echo 0) < want && SECONDS < deadline )); do
-    kill -0 "$show_pid" 2>/dev/null ||
-      fail "$what: the show ended: $(cat "$scratch/err") (PulseAudio's last words: $(tail -n 5 "$scratch/pulse.log"))"
-    sleep 0.2
-  done
   # The latency PulseAudio set the sink to for its streams (the show's asks for its whole buffer in all,
   # which the server splits between the stream's queue and the sink): the monitor has the sound that much
-  # before it comes out.
-  local sink_latency
-  sink_latency=$(pactl list sinks | awk '/^\tName: / {ours = ($2 == "tonvex_test")}
-    ours && /^\tLatency: .* configured [0-9]+ usec/ {print $(NF - 1) / 1000; exit}')
+  # before it comes out. Read while the show plays.
+  local sink_latency=
+  read_sink_latency() {
+    sink_latency=$(pactl list sinks | awk '/^\tName: / {ours = ($2 == "tonvex_test")}
+      ours && /^\tLatency: .* configured [0-9]+ usec/ {print $(NF - 1) / 1000; exit}')
+  }
+  # A show that reaches its banner first (the recording lost sound on a busy machine, or the run asks for
+  # nearly the whole show) is measured on what was recorded; one that ends otherwise fails below.
+  local ended_early= recorded
+  while :; do
+    recorded=$(stat -c %s "$scratch/rec.raw" 2>/dev/null || echo 0)
+    (( recorded < want && SECONDS < deadline )) || break
+    if ! kill -0 "$show_pid" 2>/dev/null; then
+      ended_early=$((recorded / (44100 * 4)))
+      break
+    fi
+    [[ -n "$sink_latency" ]] || (( recorded < 44100 * 4 )) || read_sink_latency
+    sleep 0.2
+  done
+  [[ -n "$sink_latency" || -n "$ended_early" ]] || read_sink_latency
   [[ -n "$sink_latency" ]] || fail "$what: PulseAudio gave no latency for the sink: $(pactl list sinks)"
-  xdotool key --window "$window" Escape
+  [[ -n "$ended_early" ]] || xdotool key --window "$window" Escape
   wait_show
   kill "$parec_pid" 2>/dev/null || true
   wait "$tap_pid" 2>/dev/null || true
-  [[ $show_status -eq 0 ]] || fail "$what: status $show_status: $(cat "$scratch/err")"
+  [[ $show_status -eq 0 ]] ||
+    fail "$what: status $show_status: $(cat "$scratch/err") (PulseAudio's last words: $(tail -n 5 "$scratch/pulse.log"))"
+  [[ -z "$ended_early" ]] || is_banner "$scratch/out" ||
+    fail "$what: the show ended with status 0 but without its banner: $(cat "$scratch/out")"
   grep -q 'tonvex: ' "$scratch/err" && fail "$what: the show said: $(cat "$scratch/err")"
   measured=$(/usr/bin/python3 "$here/av_sync.py" measure "$scratch/ref.wav" "$scratch/rec.raw" "$scratch/stamps" \
     "$scratch/timing" --sink-latency "$sink_latency" "${measure[@]}") || fail "$what: $measured"
   measured="$measured  (sink latency $sink_latency ms)"
+  [[ -z "$ended_early" ]] || measured="$measured  (the show reached its banner with $ended_early s of sound recorded)"
 }
 
