@@ -129,6 +129,18 @@ def measure(args):
         print('av_sync: no frame of mode 13h while the music was heard')
         return 2
     a = np.abs(av)
+    # A dropout (the device played silence, then went on where it was) shows as a step in the wall time
+    # the music came out at: the frames from its start to half a second after it, while the picture is let
+    # come back to the music, are told apart (during the silence no music came out to be in time with).
+    steps = np.where(np.abs(np.diff(walls - musics)) > 5e6)[0]
+    settled = np.ones(len(av), dtype=bool)
+    for i in steps:
+        settled &= ~((wall[keep] >= walls[i]) & (wall[keep] <= walls[i + 1] + 0.5e9))
+    dropout_line = ''
+    if len(steps) and settled.any():
+        s_av = av[settled]
+        dropout_line = (f'  outside {len(steps)} dropout(s) and the half second after: |p99| '
+                        f'{np.percentile(np.abs(s_av), 99):.1f}  worst {s_av[np.argmax(np.abs(s_av))]:+.1f}')
     marks_line = ''
     if '--marks' in args:
         # Each mark is taken by the first frame at or after its time (its tick is stamped where it stands
@@ -164,7 +176,7 @@ def measure(args):
             return 1
     print(f'frames {len(av)}  A/V ms: median {np.median(av):+.1f}  |p99| {np.percentile(a, 99):.1f}  '
           f'worst {av[np.argmax(a)]:+.1f}  (one frame is {FRAME_MS:.1f})  pieces matched {len(walls)}  '
-          f'sink clock {-slope * rate / 1e9 * 1e6:+.0f} ppm fast' + marks_line)
+          f'sink clock {-slope * rate / 1e9 * 1e6:+.0f} ppm fast' + dropout_line + marks_line)
     return 0
 
 
