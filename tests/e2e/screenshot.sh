@@ -31,7 +31,11 @@ tolerance=0.03
 window_matches_recorder() {
   local what=$1
   shift
-  rm -rf "$scratch/ref"
+  rm -rf "$scratch/ref" "$scratch/shots"
+  mkdir -p "$scratch/shots"
+  # A first run for the window's size, which the recorder's pictures are scaled to: they are made before
+  # the run that is photographed, so that how long the recorder takes (a busy machine) cannot use up the
+  # stills it is meant to catch.
   "$tonvex" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null &
   show_pid=$!
   local window
@@ -39,6 +43,8 @@ window_matches_recorder() {
   [[ -n "$window" ]] || fail "$what: the window did not appear: $(cat "$scratch/err")"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   (( WIDTH * 3 == HEIGHT * 4 )) || fail "$what: the window is ${WIDTH}x${HEIGHT}, not 4:3"
+  xdotool key --window "$window" Escape
+  wait_show
 
   # The same show in the recorder: scene 1's two stills (the fixture's marks are 1.92 s apart, so picture 1
   # stands from about 0.9 s to 1.92 s, picture 2 from about 2.2 s to 3.84 s).
@@ -52,17 +58,34 @@ window_matches_recorder() {
   apart=$(rmse "${refs[0]}" "${refs[1]}")
   below "$apart" "$tolerance" && fail "$what: the two stills differ by only $apart"
 
-  # Screenshots until one matches a still: the window shows each for a second or more. Bounded by the
-  # show itself (it ends after its last mark) and by a count. (A still fades in: close is not yet equal.)
-  local matched= d= n= ref
-  for _ in $(seq 1 600); do
-    kill -0 "$show_pid" 2>/dev/null || break
-    import -silent -window "$window" "$scratch/shot.png" 2>/dev/null || continue
+  # Screenshots as fast as they come while the show plays (the window shows each still for a second or
+  # more), compared once it is over, so that the comparisons' own time leaves no gap between them. Bounded
+  # by the show itself (it ends after its last mark) and by a count. (A still fades in: close is not yet
+  # equal.)
+  "$tonvex" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null &
+  show_pid=$!
+  window=$(wait_for_window) || true
+  [[ -n "$window" ]] || fail "$what: the window did not appear a second time: $(cat "$scratch/err")"
+  # Until well past the second still (it ends about 3.8 s into the show; the show's clock starts as its
+  # window comes up, and a show that falls behind catches up).
+  local k until=$((SECONDS + 6))
+  for k in $(seq -w 1 300); do
+    kill -0 "$show_pid" 2>/dev/null && (( SECONDS < until )) || break
+    import -silent -window "$window" "$scratch/shots/$k.png" 2>/dev/null || true
+  done
+  xdotool key --window "$window" Escape 2>/dev/null || true
+  wait_show
+  [[ $show_status -eq 0 ]] || fail "$what: status $show_status: $(cat "$scratch/err")"
+  is_banner "$scratch/out" || fail "$what: output was: $(cat "$scratch/out")"
+
+  local matched= d= n= ref shot
+  for shot in "$scratch"/shots/*.png; do
+    [[ -s "$shot" ]] || continue
     for ref in "${refs[@]}"; do
-      d=$(rmse "$scratch/shot.png" "$ref")
+      d=$(rmse "$shot" "$ref")
       below "$d" "$tolerance" || continue
       if [[ -z "$exact" ]]; then matched=$ref; break 2; fi
-      n=$(pixels_apart "$scratch/shot.png" "$ref")
+      n=$(pixels_apart "$shot" "$ref")
       if [[ "$n" == 0 ]]; then matched=$ref; break 2; fi
     done
   done
@@ -73,11 +96,6 @@ window_matches_recorder() {
     [[ -n "$matched" ]] || fail "$what: no screenshot matched the recorder's stills (last difference $d)"
     echo "ok: $what: the window matches the recorder's $matched ($d)"
   fi
-
-  xdotool key --window "$window" Escape
-  wait_show
-  [[ $show_status -eq 0 ]] || fail "$what: status $show_status: $(cat "$scratch/err")"
-  is_banner "$scratch/out" || fail "$what: output was: $(cat "$scratch/out")"
 }
 
 start_xvfb
