@@ -242,11 +242,7 @@ void Machine::outb(std::uint16_t p, std::uint8_t value) {
 }
 
 void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
-  status_spin_ = false;
-  ++operations_;
-  if (offset >= kFrameBytes) return;
-  n = std::min(n, kFrameBytes - offset);
-  charge(static_cast<Nanos>(n) * cost::vram_byte);
+  if (!begin_vram_store(offset, n)) return;
   std::memset(vram_.data() + offset, value, n);
   written(offset, n);
 }

@@ -143,11 +143,7 @@ class Machine {
   void vram_fill(std::uint8_t value);       // all 64,000 bytes
   // Inline, as the charge is: a scene may write a frame in hundreds of pieces.
   void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n) {
-    status_spin_ = false;
-    ++operations_;
-    if (offset >= kFrameBytes) return;
-    n = std::min(n, kFrameBytes - offset);
-    charge(static_cast<Nanos>(n) * cost::vram_byte);
+    if (!begin_vram_store(offset, n)) return;
     std::memcpy(vram_.data() + offset, src, n);
     written(offset, n);  // after the charge: a frame latched during it was latched before this store
   }
@@ -231,6 +227,16 @@ class Machine {
   // The bytes of video memory written since (none: first at or past last): only they can differ from the
   // frame latched before, so the next latch compares, and copies, only them.
   std::size_t written_first_ = kFrameBytes, written_last_ = 0;
+  // A write's bookkeeping on the bus before its store: counted, clipped to the frame (n), and charged;
+  // false where it falls past the frame and nothing is stored. vram_write and vram_set share it.
+  bool begin_vram_store(std::size_t offset, std::size_t& n) {
+    status_spin_ = false;
+    ++operations_;
+    if (offset >= kFrameBytes) return false;
+    n = std::min(n, kFrameBytes - offset);
+    charge(static_cast<Nanos>(n) * cost::vram_byte);
+    return true;
+  }
   void written(std::size_t offset, std::size_t n) {
     written_first_ = std::min(written_first_, offset);
     written_last_ = std::max(written_last_, offset + n);
