@@ -435,6 +435,75 @@ TEST(CaptureLog, ManyMoreFramesThanTheWriterHoldsComeOutInOrder) {
   }
 }
 
+// The writer hashes frames in batches on threads of its own and writes each batch in its turn: whatever
+// the run, the file must be, byte for byte, the lines made one at a time in order with each frame's own
+// hashes. A run is a string, a frame a letter: C its own picture, R the picture before again, P only
+// the colours changed, T text mode (colours changed), and m a mark's line before the next frame.
+TEST(CaptureLog, BatchedLinesAreTheLinesMadeOneByOne) {
+  const int batch = host::LogWriter::kBatch;
+  const auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string run;
+  } cases[] = {
+      {"one frame", "C"},
+      {"a batch less one", times("C", batch - 1)},
+      {"a batch", times("C", batch)},
+      {"a batch and one", times("C", batch + 1)},
+      {"two batches and the end mid-batch", times("C", 2 * batch + 3)},
+      {"repeats between changes", times("CRR", 2 * batch + 1)},
+      {"repeats first, a batch ends on a repeat", "RR" + times("C", batch) + "R"},
+      {"colours only between changes", times("CPP", batch + 2) + "P"},
+      {"marks between frames and at the end", times("mCmR", batch + 1) + "m"},
+      {"a long still picture between batches", times("C", batch + 2) + times("R", 300) + times("C", batch)},
+      {"text mode and back", times("C", batch - 2) + "TTRT" + times("C", 3)},
+      {"many more frames than the writer holds", times("CCRmP", 60)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::DisplayedFrame f = test_frame();
+    std::string expected, error;
+    testing_support::TempDir dir;
+    {
+      host::CaptureLog log;
+      ASSERT_TRUE(log.open(dir.file("l.jsonl"), error)) << error;
+      std::int64_t number = 0;
+      for (const char letter : c.run) {
+        if (letter == 'm') {
+          log.mark(static_cast<std::int32_t>(number), 7 * number);
+          expected += "{\"event\":\"mark\",\"value\":" + std::to_string(number) + ",\"t\":" + std::to_string(7 * number) + "}\n";
+          continue;
+        }
+        const bool first = number == 0;
+        f.vram_repeats = !first && letter != 'C';
+        f.colours_repeat = !first && (letter == 'C' || letter == 'R');
+        if (letter == 'C') f.vram[static_cast<std::size_t>(number * 997) % pc::kFrameBytes] ^= static_cast<std::uint8_t>(number | 1);
+        if (letter == 'P') f.dac[static_cast<std::size_t>(number) % pc::kPaletteBytes] ^= 1;
+        f.mode = letter == 'T' ? pc::kModeText : pc::kMode13h;
+        if (letter == 'T') f.dac[5] ^= 2;
+        f.number = number;
+        f.time = number * 14'268'123 - 5;
+        const auto sync = static_cast<std::int32_t>(number % 5) - 1;
+        log.frame(f, sync);
+        char line[200];
+        std::snprintf(line, sizeof line, "{\"frame\":%lld,\"t\":%lld,\"mode\":\"%s\",\"sync\":%d,\"vram\":\"%s\",\"dac\":\"%s\"}\n",
+                      static_cast<long long>(f.number), static_cast<long long>(f.time), host::mode_name(f.mode).c_str(),
+                      static_cast<int>(sync), host::hash_hex(host::fnv1a64(f.vram.data(), pc::kFrameBytes)).c_str(),
+                      host::hash_hex(host::fnv1a64(f.dac.data(), pc::kPaletteBytes)).c_str());
+        expected += line;
+        ++number;
+      }
+      ASSERT_TRUE(log.close(error)) << error;
+    }
+    const std::vector<std::uint8_t> written = slurp(dir.file("l.jsonl"));
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+  }
+}
+
 TEST(CaptureLog, HashIsFnv1a) {
   // Published FNV-1a 64 test vectors, so that other tools can check a log.
   EXPECT_EQ(host::fnv1a64(nullptr, 0), 0xcbf29ce484222325ull);

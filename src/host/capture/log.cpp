@@ -1,6 +1,8 @@
 #include "host/capture/log.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace host {
 
@@ -78,38 +80,56 @@ std::string event_json(const pc::ShowEvent& e, pc::Nanos t) {
 
 bool CaptureLog::open(const std::string& path, std::string& error) { return writer_.open(path, error); }
 
-std::string CaptureLog::dac_hash(const pc::DisplayedFrame& frame) {
-  if (!have_last_ || !frame.colours_repeat) last_dac_hash_ = hash_hex(fnv1a64(frame.dac.data(), frame.dac.size()));
-  return last_dac_hash_;
+namespace {
+
+// Appends the decimal digits of v.
+void put_number(std::string& to, long long v) {
+  char digits[24];
+  to.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+}  // namespace
+
+std::string_view CaptureLog::dac_hash(const pc::DisplayedFrame& frame) {
+  if (!have_last_ || !frame.colours_repeat) {
+    const std::string hex = hash_hex(fnv1a64(frame.dac.data(), frame.dac.size()));
+    std::copy(hex.begin(), hex.end(), last_dac_hash_.begin());
+  }
+  return {last_dac_hash_.data(), last_dac_hash_.size()};
 }
 
 void CaptureLog::frame(const pc::DisplayedFrame& frame, std::int32_t sync) {
-  char head[160];
-  std::snprintf(head, sizeof head, "{\"frame\":%lld,\"t\":%lld,\"mode\":\"%s\",\"sync\":%d,\"vram\":\"",
-                static_cast<long long>(frame.number), static_cast<long long>(frame.time),
-                mode_name(frame.mode).c_str(), static_cast<int>(sync));
-  const std::string tail = "\",\"dac\":\"" + dac_hash(frame) + "\"}\n";
+  // Made up in buffers kept from frame to frame, as
+  // snprintf("{\"frame\":%lld,\"t\":%lld,\"mode\":\"%02Xh\",\"sync\":%d,\"vram\":\"") would.
+  head_.assign("{\"frame\":");
+  put_number(head_, frame.number);
+  head_.append(",\"t\":");
+  put_number(head_, frame.time);
+  head_.append(",\"mode\":\"").append(mode_name(frame.mode)).append("\",\"sync\":");
+  put_number(head_, sync);
+  head_.append(",\"vram\":\"");
+  tail_.assign("\",\"dac\":\"").append(dac_hash(frame)).append("\"}\n");
   // About half of the show's frames repeat the one before (the machine marks them): their line takes its
   // hash again.
   const bool repeat = have_last_ && frame.vram_repeats;
   have_last_ = true;
-  writer_.frame_line(head, repeat ? nullptr : frame.vram.data(), tail);
+  writer_.frame_line(head_, repeat ? nullptr : frame.vram.data(), tail_);
 }
 
 void CaptureLog::event(const pc::ShowEvent& e, pc::Nanos t) { writer_.line(event_json(e, t) + "\n"); }
 
 void CaptureLog::mark(std::int32_t value, pc::Nanos heard) {
   char line[96];
-  std::snprintf(line, sizeof line, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n", static_cast<int>(value),
-                static_cast<long long>(heard));
-  writer_.line(line);
+  const int n = std::snprintf(line, sizeof line, "{\"event\":\"mark\",\"value\":%d,\"t\":%lld}\n",
+                              static_cast<int>(value), static_cast<long long>(heard));
+  writer_.line({line, static_cast<std::size_t>(n)});
 }
 
 void CaptureLog::mode(std::uint8_t mode, pc::Nanos t) {
   char line[96];
-  std::snprintf(line, sizeof line, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n", mode_name(mode).c_str(),
-                static_cast<long long>(t));
-  writer_.line(line);
+  const int n = std::snprintf(line, sizeof line, "{\"event\":\"mode\",\"mode\":\"%s\",\"t\":%lld}\n",
+                              mode_name(mode).c_str(), static_cast<long long>(t));
+  writer_.line({line, static_cast<std::size_t>(n)});
 }
 
 bool CaptureLog::close(std::string& error) { return writer_.close(error); }

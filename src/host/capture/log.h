@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "host/capture/log_writer.h"
 #include "pc/machine.h"
@@ -45,11 +46,13 @@ class CaptureLog {
   std::string error() const { return writer_.error(); }
 
  private:
-  std::string dac_hash(const pc::DisplayedFrame& frame);
+  // The DAC's hash, worked out again only when the colours changed.
+  std::string_view dac_hash(const pc::DisplayedFrame& frame);
 
   LogWriter writer_;
   bool have_last_ = false;
-  std::string last_dac_hash_;
+  std::array<char, 16> last_dac_hash_{};
+  std::string head_, tail_;  // a frame's line around its hash
 };
 
 // A decimal integer, optionally negative, that fits 64 bits with room to spare (what the log writes as a

@@ -29,6 +29,12 @@ void copy_frame(std::uint8_t* to, const std::uint8_t* from) {
   std::memcpy(to, from, pc::kFrameBytes);
 }
 
+// 16 lower-case hex digits, as hash_hex writes them.
+void put_hex(std::uint64_t h, char* out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 15; i >= 0; --i, h >>= 4) out[i] = kDigits[h & 15];
+}
+
 }  // namespace
 
 LogWriter::~LogWriter() {
@@ -50,35 +56,59 @@ bool LogWriter::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void LogWriter::push(Item item) {
-  bool ready;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (item.kind == Item::hashed) ++hashes_waiting_;
-    queue_.push_back(std::move(item));
-    ready = hashes_waiting_ >= kBatch;
-  }
-  if (!ready) return;
-  if (kThreaded) work_.notify_one();
-  else write_next();
-}
-
-void LogWriter::line(std::string text) {
-  if (f_) push({std::move(text), {}, Item::text, -1});
-}
-
-void LogWriter::frame_line(std::string head, const std::uint8_t* vram, std::string tail) {
+void LogWriter::line(std::string_view text) {
   if (!f_) return;
-  if (!vram) return push({std::move(head), std::move(tail), Item::repeated, -1});
-  int slot;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    freed_.wait(lock, [&] { return !free_.empty(); });
+  filling_.text.append(text);
+  const auto end = static_cast<std::uint32_t>(filling_.text.size());
+  filling_.pieces.push_back({end, end, Piece::text});
+}
+
+void LogWriter::frame_line(std::string_view head, const std::uint8_t* vram, std::string_view tail) {
+  if (!f_) return;
+  Piece piece;
+  filling_.text.append(head);
+  piece.head_end = static_cast<std::uint32_t>(filling_.text.size());
+  if (vram) {
+    if (filling_.reserved == 0) reserve_slots();
+    copy_frame(slots_[static_cast<std::size_t>(filling_.slots[static_cast<std::size_t>(filling_.n++)])].data(), vram);
+    piece.kind = Piece::hashed;
+  } else {
+    piece.kind = Piece::repeated;
+  }
+  filling_.text.append(tail);
+  piece.tail_end = static_cast<std::uint32_t>(filling_.text.size());
+  filling_.pieces.push_back(piece);
+  if (filling_.n == kBatch) hand_over();
+}
+
+void LogWriter::reserve_slots() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  freed_.wait(lock, [&] { return free_.size() >= static_cast<std::size_t>(kBatch); });
+  for (int& slot : filling_.slots) {
     slot = free_.back();
     free_.pop_back();
   }
-  copy_frame(slots_[static_cast<std::size_t>(slot)].data(), vram);
-  push({std::move(head), std::move(tail), Item::hashed, slot});
+  filling_.reserved = kBatch;
+}
+
+void LogWriter::hand_over() {
+  if (!kThreaded) {
+    filling_.turn = batches_taken_++;
+    write(filling_);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    filling_.turn = batches_taken_++;
+    queue_.push_back(std::move(filling_));
+    if (spare_.empty()) {
+      filling_ = Batch{};
+    } else {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  work_.notify_one();
 }
 
 void LogWriter::run() {
@@ -86,65 +116,52 @@ void LogWriter::run() {
     Batch batch;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [&] { return hashes_waiting_ >= kBatch || closing_; });
+      work_.wait(lock, [&] { return !queue_.empty() || closing_; });
       if (queue_.empty()) return;
-      batch = take();
+      batch = std::move(queue_.front());
+      queue_.pop_front();
     }
     write(batch);
-  }
-}
-
-void LogWriter::write_next() {
-  Batch batch;
-  {
     std::lock_guard<std::mutex> lock(mutex_);
-    batch = take();
+    spare_.push_back(std::move(batch));
   }
-  write(batch);
 }
 
-LogWriter::Batch LogWriter::take() {
-  // Everything up to the kBatch-th frame to hash (at the end, whatever is left).
-  Batch batch;
-  while (!queue_.empty() && batch.n < kBatch) {
-    batch.items.push_back(std::move(queue_.front()));
-    queue_.pop_front();
-    if (batch.items.back().kind == Item::hashed) batch.slots[batch.n++] = batch.items.back().slot;
-  }
-  hashes_waiting_ -= batch.n;
-  batch.turn = batches_taken_++;
-  return batch;
-}
-
-void LogWriter::write(const Batch& batch) {
+void LogWriter::write(Batch& batch) {
   const int n = batch.n;
   std::uint64_t hashes[kBatch];
-  if (n == kBatch) {
-    const std::uint8_t* const blocks[kBatch] = {slots_[static_cast<std::size_t>(batch.slots[0])].data(),
-                                                slots_[static_cast<std::size_t>(batch.slots[1])].data(),
-                                                slots_[static_cast<std::size_t>(batch.slots[2])].data(),
-                                                slots_[static_cast<std::size_t>(batch.slots[3])].data()};
-    fnv1a64_four(blocks, pc::kFrameBytes, hashes);
-  } else {
-    for (int j = 0; j < n; ++j)
-      hashes[j] = fnv1a64(slots_[static_cast<std::size_t>(batch.slots[j])].data(), pc::kFrameBytes);
+  const auto block = [&](int j) { return slots_[static_cast<std::size_t>(batch.slots[static_cast<std::size_t>(j)])].data(); };
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const std::uint8_t* const blocks[4] = {block(j), block(j + 1), block(j + 2), block(j + 3)};
+    fnv1a64_four(blocks, pc::kFrameBytes, hashes + j);
   }
+  for (; j < n; ++j) hashes[j] = fnv1a64(block(j), pc::kFrameBytes);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (int j = 0; j < n; ++j) free_.push_back(batch.slots[j]);
+    for (int k = 0; k < batch.reserved; ++k) free_.push_back(batch.slots[static_cast<std::size_t>(k)]);
     freed_.notify_one();
     // The writers of the batches before this one have written theirs; the ones after wait for it.
     turn_.wait(lock, [&] { return batches_written_ == batch.turn; });
   }
+  out_.clear();
+  std::size_t from = 0;
   int next = 0;
-  for (const Item& item : batch.items) {
-    std::fputs(item.head.c_str(), f_);
-    if (item.kind == Item::text) continue;
-    if (item.kind == Item::hashed) last_hash_ = hash_hex(hashes[next++]);
-    std::fputs(last_hash_.c_str(), f_);
-    std::fputs(item.tail.c_str(), f_);
+  for (const Piece& piece : batch.pieces) {
+    out_.append(batch.text, from, piece.head_end - from);
+    if (piece.kind != Piece::text) {
+      if (piece.kind == Piece::hashed) put_hex(hashes[next++], last_hash_.data());
+      out_.append(last_hash_.data(), last_hash_.size());
+      out_.append(batch.text, piece.head_end, piece.tail_end - piece.head_end);
+    }
+    from = piece.tail_end;
   }
-  if (std::ferror(f_) && !write_errno_) write_errno_ = errno;  // errno is the writing thread's own
+  if ((std::fwrite(out_.data(), 1, out_.size(), f_) != out_.size() || std::ferror(f_)) && !write_errno_)
+    write_errno_ = errno;  // errno is the writing thread's own
+  batch.text.clear();
+  batch.pieces.clear();
+  batch.n = 0;
+  batch.reserved = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++batches_written_;
@@ -154,6 +171,7 @@ void LogWriter::write(const Batch& batch) {
 
 bool LogWriter::close(std::string& error) {
   if (!f_) return true;
+  if (!filling_.pieces.empty()) hand_over();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
@@ -162,8 +180,6 @@ bool LogWriter::close(std::string& error) {
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
-  } else {
-    while (!queue_.empty()) write_next();
   }
   bool ok = !std::ferror(f_);
   if (std::fclose(f_) != 0) ok = false;
