@@ -246,7 +246,7 @@ PlayHandle play_module(Module* module, int /*extra_channels*/) {
   } catch (const std::bad_alloc&) {
     error_exit(err_no_memory);
   }
-  if (k.player->start(k.settings.rate, k.settings.sixteen_bit, k.settings.stereo) != 0) {
+  if (k.player->start(k.settings.rate, k.settings.sixteen_bit, k.settings.stereo, k.output->heard()) != 0) {
     k.player.reset();
     error_exit(err_undefined);
   }

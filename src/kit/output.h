@@ -18,6 +18,9 @@ using SampleSink = std::function<void(const void* data, std::size_t bytes)>;
 class Output {
  public:
   virtual ~Output() = default;
+  // Whether the sound it drives may ever be heard (a device, a recorder's file); where it never will, the
+  // player mixes the least it can (Player::start).
+  virtual bool heard() const { return true; }
   // Start driving the player; play begins at emulated time start.
   virtual void start(Player& player, pc::Nanos start) = 0;
   // On the show's thread at every kit call: bring the player up to emulated time now (on-demand outputs

@@ -9,7 +9,8 @@ Player::Player(Module& module) : module_(module) {}
 
 Player::~Player() { end(); }
 
-int Player::start(int rate, bool sixteen_bit, bool stereo) {
+int Player::start(int rate, bool sixteen_bit, bool stereo, bool heard) {
+  if (!heard) sixteen_bit = stereo = false;
   int flags = 0;
   if (!sixteen_bit) flags |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;  // 8-bit sound cards take unsigned bytes
   if (!stereo) flags |= XMP_FORMAT_MONO;

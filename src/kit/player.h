@@ -54,8 +54,11 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Starts libxmp's player at the module's first order. Returns 0 or a libxmp error.
-  int start(int rate, bool sixteen_bit, bool stereo);
+  // Starts libxmp's player at the module's first order. Returns 0 or a libxmp error. Where the sound will
+  // never be heard (heard false; mute it too), libxmp mixes the least it can: one unsigned byte a sample
+  // frame, whatever the format asked for. A tick is as many sample frames at the rate in every format, so
+  // the ticks are as long, and their marks heard at the same times, as in the format asked for.
+  int start(int rate, bool sixteen_bit, bool stereo, bool heard = true);
   void end();
 
   struct Tick {
@@ -73,7 +76,7 @@ class Player {
 
   int rate() const { return rate_; }
   std::size_t bytes_per_frame() const { return bytes_per_frame_; }
-  bool sixteen_bit() const { return sixteen_bit_; }  // else 8-bit unsigned
+  bool sixteen_bit() const { return sixteen_bit_; }  // else 8-bit unsigned (as mixed, see start)
   EventQueue& events() { return events_; }
 
   // Where the player is, as of the last tick rendered (for the information record). Atomic: the renderer
