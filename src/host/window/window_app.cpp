@@ -323,17 +323,26 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, const Timin
   WindowState state;
   state.shown_log = logs.shown;
   state.timebase = &machine_host.timebase();
+  // On X, SDL's events are pumped (each pump asks the connection for events several times over) when the
+  // connection has brought something in, when SDL has queued events of its own, and at least once a second
+  // while frames come; a wake for a new frame alone costs X nothing but the present.
+  bool pump = true;
+  Uint64 pumped = 0;
   while (!shared.done.load()) {
     SDL_Event e;
     if (shared.wake_fd >= 0) {
-      // Whatever the last requests brought in is taken before the wait, or it would wait on it.
-      while (SDL_PollEvent(&e)) handle_event(e, shared, screen, state, listening);
+      if (pump || SDL_GetTicks64() - pumped >= 1000) {
+        while (SDL_PollEvent(&e)) handle_event(e, shared, screen, state, listening);
+        pumped = SDL_GetTicks64();
+      }
       present_if_changed(shared, screen, state);
-      if (SDL_PollEvent(&e)) {
-        handle_event(e, shared, screen, state, listening);
+      // Whatever the calls since brought in (a window event SDL queued, events read with the present's
+      // reply) is taken before the wait, or it would wait on it.
+      if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        pump = true;
         continue;
       }
-      if (!shared.done.load()) x11_wait.wait();
+      pump = !shared.done.load() && x11_wait.wait();
       continue;
     }
     if (SDL_WaitEvent(&e)) {

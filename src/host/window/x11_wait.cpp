@@ -25,13 +25,17 @@ bool X11Wait::open(SDL_Window* window) {
   return true;
 }
 
-void X11Wait::wait() {
+bool X11Wait::wait() {
   auto* display = static_cast<Display*>(display_);
   XFlush(display);
+  // A reply waited on since SDL last looked (the present's round trip) may have brought events in with it:
+  // they are in Xlib's queue, and the socket would not say so.
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+  if (poll(fds, 2, -1) < 0) return errno == EINTR;
   std::uint64_t count;
   if (fds[1].revents & POLLIN) (void)!read(wake_fd_, &count, sizeof count);
+  return (fds[0].revents & ~POLLOUT) != 0;  // input, or the connection broken (SDL's calls meet it)
 }
 
 void X11Wait::wait_for_wake() {

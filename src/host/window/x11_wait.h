@@ -20,9 +20,10 @@ class X11Wait {
   bool open(SDL_Window* window);
   // The descriptor a wake() writes to; -1 when not open.
   int wake_fd() const { return wake_fd_; }
-  // Sends what is buffered and sleeps until the server sends something or wake() is called. Call it only
-  // with SDL's queue drained (SDL_PollEvent found nothing after the last X request).
-  void wait();
+  // Sends what is buffered and sleeps until the server sends something or wake() is called. True when the
+  // connection has brought something in for SDL to take (already read into Xlib's queue, or waiting on the
+  // socket); false when only wake() ended the wait, and SDL's events need not be pumped for it.
+  bool wait();
   // Sleeps until wake() alone (the connection is not to be touched).
   void wait_for_wake();
   static void wake(int fd);
