@@ -1,6 +1,12 @@
 #include "host/capture/log_writer.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#define TONVEX_HUGE_PAGES 1
+#endif
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/capture/log.h"
@@ -37,6 +43,20 @@ void put_hex(std::uint64_t h, char* out) {
 
 }  // namespace
 
+LogWriter::Frame* LogWriter::new_slots() {
+  constexpr std::size_t bytes = kSlots * sizeof(Frame);
+#ifdef TONVEX_HUGE_PAGES
+  constexpr std::size_t huge = std::size_t{2} << 20;
+  void* p = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+  if (p) madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages they are ordinary ones
+#else
+  void* p = std::aligned_alloc(alignof(Frame), bytes);
+#endif
+  return static_cast<Frame*>(p);
+}
+
+void LogWriter::FreeSlots::operator()(Frame* p) const { std::free(p); }
+
 LogWriter::~LogWriter() {
   std::string error;
   close(error);
@@ -49,7 +69,13 @@ bool LogWriter::open(const std::string& path, std::string& error) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  slots_ = std::make_unique<Frame[]>(kSlots);
+  slots_ = std::unique_ptr<Frame[], FreeSlots>(new_slots());
+  if (!slots_) {
+    error = path + ": " + std::strerror(ENOMEM);
+    std::fclose(f_);
+    f_ = nullptr;
+    return false;
+  }
   for (int i = kSlots - 1; i >= 0; --i) free_.push_back(i);
   if (kThreaded)
     for (int i = 0; i < kWriters; ++i) threads_.emplace_back([this] { run(); });

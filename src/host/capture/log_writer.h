@@ -44,7 +44,7 @@ class LogWriter {
   std::string error() const;
 
   // Frames a batch holds for hashing (the last one of a run may hold fewer).
-  static constexpr int kBatch = 8;
+  static constexpr int kBatch = 16;
 
  private:
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -71,6 +71,7 @@ class LogWriter {
     int n = 0;                        // of them, filled: the frames to hash
     std::uint64_t turn = 0;           // its place in the file
   };
+  static Frame* new_slots();
   // The show's thread: hands the batch it fills over to the writers, and begins the next.
   void hand_over();
   // Reserves kBatch slots for the batch being filled, waiting for them if need be.
@@ -81,7 +82,12 @@ class LogWriter {
 
   std::FILE* f_ = nullptr;
   std::string path_;
-  std::unique_ptr<Frame[]> slots_;
+  // kSlots frames, left as the system gives them (not cleared: each is written whole before it is read),
+  // in huge pages where the system has them: a few faults where there would be hundreds.
+  struct FreeSlots {
+    void operator()(Frame* p) const;
+  };
+  std::unique_ptr<Frame[], FreeSlots> slots_;
   std::atomic<int> write_errno_{0};  // the writer's: why a write failed first
   std::array<char, 16> last_hash_{};  // the writers': of the last hashed frame written (in turn)
   std::string out_;                   // the writer in turn's: the lines of its batch, written in one go
