@@ -30,7 +30,8 @@ struct Fixture {
   explicit Fixture(const benchmark::State& state)
       : size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))},
         pitch(static_cast<std::size_t>(size.width) * 4),
-        target(pitch * static_cast<std::size_t>(size.height)) {
+        target(pitch * static_cast<std::size_t>(size.height)),
+        distinct_rows(state.range(2) == 1) {
     frame.mode = pc::kMode13h;
     std::mt19937 rng(1);
     for (auto& p : frame.vram) p = static_cast<std::uint8_t>(rng());
@@ -38,7 +39,9 @@ struct Fixture {
     scaler.resize(size);
   }
   void scale() {
-    scaler.scale(frame, host::PixelLayout{}, target.data(), pitch);
+    // Third argument 1: each distinct row once, as the window on X has it (X11Rows), the rest left to the
+    // server. Every row is made each time, as for a frame that changed all over.
+    scaler.scale(frame, host::PixelLayout{}, target.data(), pitch, {.kept = false, .distinct_rows = distinct_rows});
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
@@ -47,6 +50,7 @@ struct Fixture {
   std::vector<std::uint8_t> target;
   pc::DisplayedFrame frame;
   host::SharpScaler scaler;
+  bool distinct_rows;
 };
 
 void BM_SharpScaler(benchmark::State& state) {
@@ -79,12 +83,17 @@ void BM_SharpScaler(benchmark::State& state) {
   turn.store(2, std::memory_order_release);
   reader.join();
 }
-BENCHMARK(BM_SharpScaler)->Args({960, 720})->Args({1440, 1080})->UseManualTime();
+BENCHMARK(BM_SharpScaler)
+    ->Args({960, 720, 0})
+    ->Args({1440, 1080, 0})
+    ->Args({960, 720, 1})
+    ->Args({1440, 1080, 1})
+    ->UseManualTime();
 
 void BM_SharpScaler_Alone(benchmark::State& state) {
   Fixture f(state);
   for (auto _ : state) f.scale();
 }
-BENCHMARK(BM_SharpScaler_Alone)->Args({960, 720})->Args({1440, 1080});
+BENCHMARK(BM_SharpScaler_Alone)->Args({960, 720, 0})->Args({1440, 1080, 0});
 
 }  // namespace

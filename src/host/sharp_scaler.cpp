@@ -60,6 +60,7 @@ void SharpScaler::resize(ImageSize size) {
     shows_.push_back(entries_ - 1);
   }
   const std::size_t blends = blend_entry_.size();
+  runs_are_pixels_ = blends == 0 && pixel_entry_.size() == pc::kScreenWidth;
   blend_pa_.assign(blends, 0);
   blend_pb_.assign(blends, 0);
   blended_.assign(blends, 0);
@@ -199,6 +200,14 @@ void finish_putting_rows() {}
 
 }  // namespace
 
+namespace {
+// A short row that is the source row's colours, entry x for source pixel x: one lookup a pixel, with
+// neither the runs' tables to read nor the short row to reread after each store.
+void put_pixels(const std::uint8_t* __restrict src, const std::uint32_t* __restrict pixels, std::uint32_t* __restrict out) {
+  for (std::size_t x = 0; x < pc::kScreenWidth; ++x) out[x] = pixels[src[x]];
+}
+}  // namespace
+
 // A source row as its runs show it in a target row within it: each source pixel's run is its colour; the
 // few boundary columns are blended, (h * 256 + 32768) >> 16 of the reference's blend being (h + 128) >> 8.
 const std::uint32_t* SharpScaler::row(int source_row) {
@@ -212,8 +221,12 @@ const std::uint32_t* SharpScaler::row(int source_row) {
   row_of_[slot] = source_row;
   std::uint32_t* out = rows_[slot].data();
   const std::uint8_t* src = vram_ + static_cast<std::size_t>(source_row) * pc::kScreenWidth;
-  const std::size_t runs = pixel_entry_.size();
-  for (std::size_t i = 0; i < runs; ++i) out[pixel_entry_[i]] = pixels_[src[pixel_source_[i]]];
+  if (runs_are_pixels_) {
+    put_pixels(src, pixels_.data(), out);
+  } else {
+    const std::size_t runs = pixel_entry_.size();
+    for (std::size_t i = 0; i < runs; ++i) out[pixel_entry_[i]] = pixels_[src[pixel_source_[i]]];
+  }
   const std::size_t blends = blend_entry_.size();
   for (std::size_t i = 0; i < blends; ++i) {
     blend_pa_[i] = pixels_[src[blend_a_[i]]];

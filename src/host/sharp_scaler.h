@@ -65,6 +65,9 @@ class SharpScaler {
   int entries_ = 0;                  // runs in a target row
   std::vector<std::int32_t> shows_;  // per target column, its run's entry (each the one before or the next)
   std::vector<std::uint16_t> pixel_entry_, pixel_source_;  // the runs of one source pixel: entry, pixel
+  // Each source pixel is one run and there are no boundary columns (a width that is a whole multiple of
+  // the source's): then run x is entry x and shows source pixel x.
+  bool runs_are_pixels_ = false;
   std::vector<Tap> ty_;
   std::vector<int> image_row_;
   int image_rows_ = 0;
