@@ -1,5 +1,6 @@
 #include "scenes/triangle_filler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -72,40 +73,58 @@ std::int32_t span_step(std::int32_t n, std::int32_t w) {
 }
 
 // Per pixel: one fetch, and the texel kept unless it is 0 (transparent); the integer parts are taken modulo
-// 256, so the lookup never leaves the texture. Eight texels are packed into one 64-bit word and laid over
-// the row with a blend worked out in the word itself, without a branch that a texture's holes would
-// mispredict; the last few pixels go one at a time.
+// 256, so the lookup never leaves the texture. The span's texel offsets are worked out first, in a loop of
+// 16-bit additions that the compiler turns into vector code, where a pixel's offset took five instructions
+// of its own: the integer parts are bits 8 to 15 of u and v, which 16-bit numbers keep exactly through
+// wrapping additions, and ((v >> 8) & 0xFF) << 8 is v & 0xFF00. Then eight texels are packed into one
+// 64-bit word and laid over the row with a blend worked out in the word itself, without a branch that a
+// texture's holes would mispredict. The last one to seven pixels make a word of their own, whose bytes
+// past the span's end count as holes, so the blend writes back what stood there (the offsets past the end
+// still lie in the texture: every 16-bit offset does); only at the buffer's very end do they go one at a
+// time.
 void fill_span_portable(std::uint8_t* pixel, std::int32_t w, std::int32_t u, std::int32_t v, std::int32_t du,
                         std::int32_t dv, const std::uint8_t* texture) {
   constexpr bool little = std::endian::native == std::endian::little;
   constexpr std::uint64_t kLow7 = 0x7F7F'7F7F'7F7F'7F7Full, kHigh = 0x8080'8080'8080'8080ull;
-  // u and v ride in one 64-bit number, v * 2^32 + u: u stays within 0 to 65,535 along a span, so adding
-  // dv * 2^32 + du (as 64-bit numbers, du sign-extended) steps both exactly, and the integer parts are
-  // bits 8 to 15 and 40 to 47. ((v >> 8) & 0xFF) << 8 is v & 0xFF00 for either kind of shift.
-  std::uint64_t uv = std::uint64_t{static_cast<std::uint32_t>(v)} << 32 | static_cast<std::uint32_t>(u);
-  const std::uint64_t step = (std::uint64_t{static_cast<std::uint32_t>(dv)} << 32) +
-                             static_cast<std::uint64_t>(static_cast<std::int64_t>(du));
-  const auto texel_at = [&] {
-    const std::uint8_t texel = texture[((uv >> 32) & 0xFF00) | ((uv >> 8) & 0xFF)];
-    uv += step;
-    return texel;
-  };
-  std::int32_t k = 0;
-  for (; k + 8 <= w; k += 8) {
-    std::uint64_t texels = 0;
-    for (int j = 0; j < 8; ++j) texels |= std::uint64_t{texel_at()} << (little ? 8 * j : 56 - 8 * j);
+  constexpr int kChunk = 64;  // pixels whose offsets are worked out at once, a whole number of words
+  const auto u16 = static_cast<std::uint16_t>(u), v16 = static_cast<std::uint16_t>(v);
+  const auto du16 = static_cast<std::uint16_t>(du), dv16 = static_cast<std::uint16_t>(dv);
+  const auto lay = [](std::uint8_t* at, std::uint64_t texels) {
     // A byte's top bit of (b & 0x7F) + 0x7F, or-ed with b, is set exactly when b is not 0; spread to the
     // whole byte it chooses the texel over the pixel under it.
     const std::uint64_t set = (((texels & kLow7) + kLow7) | texels) & kHigh;
     const std::uint64_t keep_texel = (set >> 7) * 0xFF;
     std::uint64_t under;
-    std::memcpy(&under, pixel + k, sizeof under);
+    std::memcpy(&under, at, sizeof under);
     const std::uint64_t laid = (texels & keep_texel) | (under & ~keep_texel);
-    std::memcpy(pixel + k, &laid, sizeof laid);
-  }
-  for (; k < w; ++k) {
-    const std::uint8_t texel = texel_at();
-    pixel[k] = texel != 0 ? texel : pixel[k];
+    std::memcpy(at, &laid, sizeof laid);
+  };
+  std::uint16_t at[kChunk];
+  for (std::int32_t first = 0; first < w; first += kChunk) {
+    const std::int32_t n = std::min(w - first, kChunk);
+    const std::int32_t words = (n + 7) / 8;
+    for (std::int32_t k = 0; k < 8 * words; ++k) {
+      const auto uk = static_cast<std::uint16_t>(u16 + (first + k) * du16);
+      const auto vk = static_cast<std::uint16_t>(v16 + (first + k) * dv16);
+      at[k] = static_cast<std::uint16_t>((vk & 0xFF00) | uk >> 8);
+    }
+    const auto word_at = [&](std::int32_t k) {
+      std::uint64_t texels = 0;
+      for (int j = 0; j < 8; ++j) texels |= std::uint64_t{texture[at[k + j]]} << (little ? 8 * j : 56 - 8 * j);
+      return texels;
+    };
+    std::uint8_t* const row = pixel + first;
+    std::int32_t k = 0;
+    for (; k + 8 <= n; k += 8) lay(row + k, word_at(k));
+    if (k == n) continue;
+    const int left = n - k;  // 1 to 7
+    if (row + k + 8 <= gfx::back_buffer + gfx::kFrameBytes) {
+      const std::uint64_t in_span = little ? ~std::uint64_t{0} >> (64 - 8 * left) : ~std::uint64_t{0} << (64 - 8 * left);
+      lay(row + k, word_at(k) & in_span);
+      continue;
+    }
+    for (; k < n; ++k)
+      if (const std::uint8_t texel = texture[at[k]]; texel != 0) row[k] = texel;
   }
 }
 

@@ -1,4 +1,5 @@
-// The textured triangle filler on small triangles worked out by hand. The back buffer starts as '.', and
+// The textured triangle filler on small triangles worked out by hand, in each build of its spans that the
+// processor can run (portable, AVX2). The back buffer starts as '.', and
 // the "letters" texture gives each (u, v) with u, v below 8 its own printable texel, 'A' + 8v + u, so a
 // picture shows which texel landed on each pixel:
 //   v = 0: A B C D E F G H    v = 1: I J K L M N O P    v = 2: Q R S T U V W X    v = 3: Y Z [ \ ...
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gfx/display.h"
+#include "scenes/kernels.h"
 #include "scenes/triangle_filler.h"
 
 namespace {
@@ -69,16 +71,22 @@ class FillerTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FillerTable, DrawsExactlyThePixelsWorkedOutByHand) {
   const Case& c = GetParam();
-  std::memset(gfx::back_buffer, '.', sizeof gfx::back_buffer);
-  for (const Triangle& t : c.triangles) draw(t);
+  const scenes::KernelSet before = scenes::kernel_set();
+  for (const scenes::KernelSet set : {scenes::KernelSet::portable, scenes::KernelSet::avx2}) {
+    if (!scenes::use_kernel_set(set)) continue;  // this processor cannot run it
+    SCOPED_TRACE(set == scenes::KernelSet::avx2 ? "AVX2 spans" : "portable spans");
+    std::memset(gfx::back_buffer, '.', sizeof gfx::back_buffer);
+    for (const Triangle& t : c.triangles) draw(t);
 
-  const std::size_t rows = c.picture.size(), columns = c.picture[0].size();
-  EXPECT_EQ(picture_of_back_buffer(rows, columns), c.picture);
-  for (int i = 0; i < gfx::kFrameBytes; ++i) {
-    if (static_cast<std::size_t>(i / 320) < rows && static_cast<std::size_t>(i % 320) < columns) continue;
-    ASSERT_EQ(gfx::back_buffer[i], '.') << "written outside the triangle at row " << i / 320 << ", column "
-                                        << i % 320;
+    const std::size_t rows = c.picture.size(), columns = c.picture[0].size();
+    EXPECT_EQ(picture_of_back_buffer(rows, columns), c.picture);
+    for (int i = 0; i < gfx::kFrameBytes; ++i) {
+      if (static_cast<std::size_t>(i / 320) < rows && static_cast<std::size_t>(i % 320) < columns) continue;
+      ASSERT_EQ(gfx::back_buffer[i], '.') << "written outside the triangle at row " << i / 320 << ", column "
+                                          << i % 320;
+    }
   }
+  scenes::use_kernel_set(before);
 }
 
 // Corners are (x, y, u, v).
