@@ -79,8 +79,8 @@ web: data web-deps
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVEX_XMP_WEB=$(abspath $(BUILD)/web-libxmp) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-build -j $(JOBS)
 	@mkdir -p $(WEB)
-	@cp $(BUILD)/web-build/tonvex.js $(BUILD)/web-build/tonvex.wasm $(BUILD)/web-build/site/* $(WEB)/
-	@cp $(DATA)/tonvex.xm $(DATA)/tonvex.00[1-7] $(WEB)/
+	@cp -p $(BUILD)/web-build/tonvex.js $(BUILD)/web-build/tonvex.wasm $(BUILD)/web-build/site/* $(WEB)/
+	@cp -p $(DATA)/tonvex.xm $(DATA)/tonvex.00[1-7] $(WEB)/
 	@cmake --build --preset release -j $(JOBS) --target tonvex-icon >/dev/null
 	@scripts/web-site $(WEB) $(BUILD)/release $(DATA)
 	@echo "tonvex: the browser edition is in $(WEB) (make serve-web serves it here; any static web server will do)"
