@@ -26,6 +26,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A script whose header has a line "# cases: NAME ..." is that many tests (tests/CMakeLists.txt reads the
+# line): ctest names one in TONVEX_E2E_CASE, so that they run side by side; run by hand, a script runs all
+# of them. `case_wanted NAME` says whether to run case NAME.
+e2e_cases=$(sed -n 's/^# cases: *//p' "$0")
+if [[ -n "${TONVEX_E2E_CASE:-}" ]]; then
+  [[ " $e2e_cases " == *" $TONVEX_E2E_CASE "* ]] ||
+    fail "$(basename "$0") has no case $TONVEX_E2E_CASE (its cases: ${e2e_cases:-none})"
+fi
+case_wanted() { [[ -z "${TONVEX_E2E_CASE:-}" || "$TONVEX_E2E_CASE" == "$1" ]]; }
+
 # Starts Xvfb on a free display and exports DISPLAY; any arguments go to Xvfb.
 start_xvfb() {
   exec 9>"$scratch/display"

@@ -6,6 +6,7 @@
 # On a server that shares memory with the program (the picture's distinct rows sent once, at a size with
 # blended rows and columns), on one that does not (SDL's window surface, the start size), and through the
 # GPU renderer, forced onto the GL there is.
+# cases: shared_memory no_shared_memory gpu_renderer gpu_renderer_start_size gpu_renderer_full_screen full_screen
 # Arguments: the tonvex binary, the fixture-data tool (tonvex-capture is beside tonvex).
 tonvex=$1 fixture_data=$2
 capture=$(dirname "$tonvex")/tonvex-capture
@@ -98,27 +99,43 @@ window_matches_recorder() {
   fi
 }
 
-start_xvfb
-window_matches_recorder "shared memory" --window 1000x750
-stop_xvfb
-start_xvfb -extension MIT-SHM
-window_matches_recorder "no shared memory"
+if case_wanted shared_memory; then
+  start_xvfb
+  window_matches_recorder "shared memory" --window 1000x750
+  stop_xvfb
+fi
+if case_wanted no_shared_memory; then
+  start_xvfb -extension MIT-SHM
+  window_matches_recorder "no shared memory"
+  stop_xvfb
+fi
 
 # The GPU renderer, forced (a switch for the tests) onto the GL this machine has, Mesa's llvmpipe where
 # there is no card: its smooth scaling rounds unlike the CPU scaler, so the match is within the
 # tolerance; at a size with blended rows and columns, at the start size and in full screen (and the CPU
 # scaler's rows in full screen beside it). The switch leaves the program no other way to draw, so a match
 # is the renderer's.
-stop_xvfb
-start_xvfb
-cpu_exact=$exact exact=
-export TONVEX_TEST_GPU_RENDERER=1
-window_matches_recorder "the GPU renderer" --window 1000x750
-window_matches_recorder "the GPU renderer at the start size"
+gpu_renderer() {
+  TONVEX_TEST_GPU_RENDERER=1 exact= window_matches_recorder "$@"
+}
+if case_wanted gpu_renderer; then
+  start_xvfb
+  gpu_renderer "the GPU renderer" --window 1000x750
+  stop_xvfb
+fi
+if case_wanted gpu_renderer_start_size; then
+  start_xvfb
+  gpu_renderer "the GPU renderer at the start size"
+  stop_xvfb
+fi
 # Full screen on a 4:3 display: the window covers it, and the picture fills it.
-stop_xvfb
-start_xvfb -screen 0 1280x960x24
-window_matches_recorder "the GPU renderer in full screen" --fullscreen
-unset TONVEX_TEST_GPU_RENDERER
-exact=$cpu_exact
-window_matches_recorder "full screen" --fullscreen
+if case_wanted gpu_renderer_full_screen; then
+  start_xvfb -screen 0 1280x960x24
+  gpu_renderer "the GPU renderer in full screen" --fullscreen
+  stop_xvfb
+fi
+if case_wanted full_screen; then
+  start_xvfb -screen 0 1280x960x24
+  window_matches_recorder "full screen" --fullscreen
+  stop_xvfb
+fi

@@ -6,6 +6,7 @@
 # through SDL's alsa driver on ALSA's default, PulseAudio's plugin while a server runs (where the hardware
 # buffer the driver keeps full is three buffers, not one). The bounds
 # are generous (a busy machine underruns too); bench/av-sync gives the distributions.
+# cases: pulseaudio underrun alsa
 # Arguments: the tonvex binary (tonvex-capture and the show's data, data/, are beside it).
 tonvex=$1
 dir=$(dirname "$tonvex")
@@ -30,9 +31,11 @@ seconds=14
 # The recorder's sound of the same stretch, to place the recording on the music, and its marks.
 record_to_limit "$capture" --until $((seconds + 4))s --audio "$scratch/ref.wav" --log "$scratch/ref.log" --no-progress
 
-for run in "through PulseAudio|TONVEX_TEST_NONE=1" \
-  "through PulseAudio, the callback stalled 100 ms at 4 s|TONVEX_TEST_AUDIO_STALL=4000:100" \
-  "through ALSA's plugin for PulseAudio|SDL_AUDIODRIVER=alsa"; do
-  play_and_measure "${run%%|*}" "${run#*|}" -- --from 1 --bounds 30,50 --marks "$scratch/ref.log"
-  echo "ok: ${run%%|*}: $measured"
+for run in "pulseaudio|through PulseAudio|TONVEX_TEST_NONE=1" \
+  "underrun|through PulseAudio, the callback stalled 100 ms at 4 s|TONVEX_TEST_AUDIO_STALL=4000:100" \
+  "alsa|through ALSA's plugin for PulseAudio|SDL_AUDIODRIVER=alsa"; do
+  IFS='|' read -r name what settings <<<"$run"
+  case_wanted "$name" || continue
+  play_and_measure "$what" "$settings" -- --from 1 --bounds 30,50 --marks "$scratch/ref.log"
+  echo "ok: $what: $measured"
 done
