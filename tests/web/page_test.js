@@ -296,6 +296,16 @@ async function playThrough(browser, url, faults) {
           worst: Math.max(-lags[0], lags[lags.length - 1])};
 }
 
+// The show played through with faults (playThrough's), at the context's rate it should then run at.
+async function avsync(browser, url, what, faults, rate) {
+  const r = await playThrough(browser, url, faults);
+  check(r.rate === rate, `with ${what} the context runs at ${r.rate} Hz`);
+  if (faults.stall) check(r.gap && r.gap.ms >= 100, `no underrun of 100 ms: the longest silence placed is ${r.gap && r.gap.ms.toFixed(1)} ms`);
+  return `${what}: A/V median ${r.median.toFixed(1)} ms, p99 ${r.p99.toFixed(1)}, worst ${r.worst.toFixed(1)}` +
+         (r.gap ? ` (silence of ${r.gap.ms.toFixed(0)} ms)` : '') +
+         `, ${r.marks} marks taken at most ${r.markWorst.toFixed(1)} ms later than the show's own rhythm`;
+}
+
 const tests = {
   // The address options, read in one place: a table of addresses and what each gives or why it is refused.
   async options() {
@@ -395,21 +405,11 @@ const tests = {
   },
 
   // The music's clock leads: through an underrun of the page's output and a context whose clock runs
-  // 0.1% fast or slow, every picture is drawn with its music and every mark acted on as it is heard.
-  async avsync(browser, url) {
-    const said = [];
-    for (const [what, faults, rate] of [['an underrun of 100 ms at 3 s', {stall: [3000, 100]}, 44100],
-                                        ['the context 0.1% fast', {rate: 1.001}, 44144],
-                                        ['the context 0.1% slow', {rate: 0.999}, 44056]]) {
-      const r = await playThrough(browser, url, faults);
-      check(r.rate === rate, `with ${what} the context runs at ${r.rate} Hz`);
-      if (faults.stall) check(r.gap && r.gap.ms >= 100, `no underrun of 100 ms: the longest silence placed is ${r.gap && r.gap.ms.toFixed(1)} ms`);
-      said.push(`${what}: A/V median ${r.median.toFixed(1)} ms, p99 ${r.p99.toFixed(1)}, worst ${r.worst.toFixed(1)}` +
-                (r.gap ? ` (silence of ${r.gap.ms.toFixed(0)} ms)` : '') +
-                `, ${r.marks} marks taken at most ${r.markWorst.toFixed(1)} ms later than the show's own rhythm`);
-    }
-    return said.join('; ');
-  },
+  // 0.1% fast or slow, every picture is drawn with its music and every mark acted on as it is heard (one
+  // test each, as they take real time).
+  avsyncUnderrun: (browser, url) => avsync(browser, url, 'an underrun of 100 ms at 3 s', {stall: [3000, 100]}, 44100),
+  avsyncFast: (browser, url) => avsync(browser, url, 'the context 0.1% fast', {rate: 1.001}, 44144),
+  avsyncSlow: (browser, url) => avsync(browser, url, 'the context 0.1% slow', {rate: 0.999}, 44056),
 
   // The page loads cleanly; the menu answers arrows, Enter and Esc; ESC ends the show.
   async menu(browser, url) {
@@ -719,11 +719,12 @@ const tests = {
   },
 };
 
-// The tests run a few at a time, each in a browser of its own, the longest first: the ones that wait on
-// real time (the show's marks, a slow link) set how long the whole run takes.
-const LONGEST_FIRST = ['avsync', 'realtime', 'short', 'slow'];
+// The tests run a few at a time, each in a browser of its own (a browser and its page keep about three
+// cores busy), the longest first: the ones that wait on real time (the show's marks, a slow link) set how
+// long the whole run takes.
+const LONGEST_FIRST = ['realtime', 'avsyncUnderrun', 'avsyncFast', 'avsyncSlow', 'short', 'slow'];
 const os = require('os');
-const AT_ONCE = Math.max(1, Math.min(4, Math.floor((os.availableParallelism ? os.availableParallelism() : os.cpus().length) / 4)));
+const AT_ONCE = Math.max(1, Math.min(6, Math.floor((os.availableParallelism ? os.availableParallelism() : os.cpus().length) / 3)));
 
 (async () => {
   fs.mkdirSync(shots, {recursive: true});
