@@ -3,6 +3,7 @@
 # scratch folder puts exactly the expected files in place, the menu entry and man pages are valid, the
 # installed recorder plays the installed data, and the package built from the same rules lists the same
 # files under /usr and depends on the libraries the programs load.
+# cases: staged package
 # Arguments: the tonvex binary (its folder is the build).
 tonvex=$1
 source "$(dirname "$0")/lib.bash"
@@ -32,6 +33,27 @@ share/man/man6/tonvex-capture.6.gz
 share/man/man6/tonvex.6.gz
 share/metainfo/org.tonvex.tonvex.metainfo.xml"
 
+# The package, built from the build's own install rules.
+if case_wanted package; then
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
+    >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
+  deb=$(ls "$scratch"/package/tonvex_*.deb)
+  packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort)
+  [[ "$packaged" == "$expected" ]] || fail "the package's files differ: $(diff <(echo "$expected") <(echo "$packaged"))"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for library in libsdl2-2.0-0 libxmp4 libpng16-16 libncursesw6; do
+    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
+  done
+  echo "ok: the package holds the same files under /usr and depends on $depends"
+
+  # lintian, pedantic: no error, no warning. (The notes that remain are the README's, for packagers.)
+  lintian --pedantic --info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
+  echo "ok: lintian finds no error and no warning in the package"
+fi
+
+# The install staged in a folder, as packagers do, and taken away again.
+case_wanted staged || exit 0
 stage="$scratch/stage"
 DESTDIR="$stage" cmake --install "$build" >/dev/null
 installed=$(cd "$stage$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -96,22 +118,6 @@ grep -q '^_NET_WM_ICON(CARDINAL) = .*Icon (64 x 64):' "$scratch/icon.txt" ||
   fail "the window has no 64 x 64 icon: $(head -n 2 "$scratch/icon.txt")"
 stop_xvfb
 echo "ok: the window has its icon (64 x 64)"
-
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" -D CPACK_PACKAGING_INSTALL_PREFIX=/usr \
-  >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
-deb=$(ls "$scratch"/package/tonvex_*.deb)
-packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort)
-[[ "$packaged" == "$expected" ]] || fail "the package's files differ: $(diff <(echo "$expected") <(echo "$packaged"))"
-depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2-2.0-0 libxmp4 libpng16-16 libncursesw6; do
-  [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library: $depends"
-done
-echo "ok: the package holds the same files under /usr and depends on $depends"
-
-# lintian, pedantic: no error, no warning. (The notes that remain are the README's, for packagers.)
-lintian --pedantic --info --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
-  fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian.log")"
-echo "ok: lintian finds no error and no warning in the package"
 
 # Uninstalling the staged install takes away every file and every folder the install made.
 "$(dirname "$0")/../../scripts/uninstall" "$build" "$stage" >"$scratch/uninstall.log" || fail "uninstall failed"
