@@ -109,9 +109,11 @@ is_banner() { cmp -s "$1" "$scratch/banner"; }
 # Runs the recorder (its command line as arguments) up to its --until limit, which ends the run with
 # status 3 when the show has not ended by itself; any other status fails the test.
 record_to_limit() {
+  local err
+  err=$(mktemp -p "$scratch" capture-XXXXXX.err)
   set +e
-  "$@" >/dev/null 2>"$scratch/capture.err"
+  "$@" >/dev/null 2>"$err"
   local status=$?
   set -e
-  [[ $status -eq 3 ]] || fail "$1: status $status: $(cat "$scratch/capture.err")"
+  [[ $status -eq 3 ]] || fail "$1: status $status: $(cat "$err")"
 }

@@ -20,10 +20,15 @@ middle=$(( (opened[2] + opened[3]) / 2 ))
 from="${middle}ns" until="$((middle + 3000000000))ns"
 one="$((middle + 1000000000))ns" two="$((middle + 2000000000))ns"
 
+# The two recordings side by side (each is a failing run's one line and status 1).
 record_to_limit "$capture" --data "$data" --from "$from" --until "$until" --video "$scratch/default.mp4" \
-  --png "$scratch/ref" --scale 1280x960 --frames "$from,$one,$two" --no-progress
+  --png "$scratch/ref" --scale 1280x960 --frames "$from,$one,$two" --no-progress &
+default=$!
 record_to_limit "$capture" --data "$data" --from "$from" --until "$until" --video "$scratch/small.mp4" \
-  --quality small --no-progress
+  --quality small --no-progress &
+small=$!
+wait "$default" || { kill "$small" 2>/dev/null; exit 1; }
+wait "$small" || exit 1
 mapfile -t frames < <(ls "$scratch/ref" | sed -E 's/frame-0*([0-9]+)\.png/\1/' | sort -n)
 [[ ${#frames[@]} -eq 3 ]] || fail "the reference pictures: ${frames[*]}"
 
