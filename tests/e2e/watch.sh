@@ -21,8 +21,10 @@ frames=$(sed -n 's/^{"frame":\([0-9]*\),"t":\([0-9]*\),.*/\1 \2/p' "$scratch/ref
 first=$(awk -v t="$scene5" '$2 > t { print $1; exit }' <<<"$frames")
 last=$(tail -n 1 <<<"$frames" | cut -d' ' -f1)
 [[ -n "$scene5" && -n "$first" ]] || fail "no scene 5 in the recorder's log"
-"$capture" --png "$scratch/ref" --frames "$first-$last" --no-progress >/dev/null 2>&1 || fail "the recorder's pictures"
-(cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
+# (Made while the window is tested, and looked up once the show is over: under a sanitizer they take
+# seconds.)
+"$capture" --png "$scratch/ref" --frames "$first-$last" --no-progress >/dev/null 2>&1 &
+ref_pid=$!
 
 poll() { for _ in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
 # The same for a wait on the show's own work (a jump runs the show afresh up to its moment, which takes
@@ -42,11 +44,15 @@ grab() { import -silent -window "$window" "$scratch/$1.png"; }
 still() { grab a && grab b && cmp -s "$scratch/a.png" "$scratch/b.png"; }
 shots_said() { (( $(grep -c '^tonvex: screenshot: ' "$scratch/err") >= $1 )); }
 said() { grep -qxF "$1" "$scratch/err"; }
-# The frame number of the latest screenshot among the recorder's pictures, or nothing.
-shot_frame() {
+# The latest screenshot at the show's own size, kept for later.
+latest_shot() {
   local small
   small=$(sed -n 's/^tonvex: screenshot: \([^,]*\), .*/\1/p' "$scratch/err" | tail -n 1)
-  grep -m 1 -F "$(sha256sum "$small" | cut -d" " -f1)" "$scratch/ref.sums" | sed 's|.*frame-0*\([0-9]*\)\.png|\1|'
+  cp "$small" "$scratch/$1.png"
+}
+# The frame number of a kept screenshot among the recorder's pictures, or nothing.
+shot_frame() {
+  grep -m 1 -F "$(sha256sum "$scratch/$1.png" | cut -d" " -f1)" "$scratch/ref.sums" | sed 's|.*frame-0*\([0-9]*\)\.png|\1|'
 }
 
 "$tonvex" --sound none --scene 5 >"$scratch/out" 2>"$scratch/err" </dev/null &
@@ -61,9 +67,8 @@ mark=$(convert "$scratch/a.png" -crop 120x45+825+10 -format '%[fx:minima] %[fx:m
 [[ "$mark" == "0 1" ]] || fail "no Paused mark on the screen (the box's range is $mark)"
 press F12
 poll shots_said 1 || fail "F12 said nothing: $(cat "$scratch/err")"
-paused_at=$(shot_frame)
-[[ -n "$paused_at" ]] || fail "the paused screenshot is none of the recorder's frames from scene 5's start (frame $first) on"
-echo "ok: --scene 5 started at scene 5; paused on the recorder's frame $paused_at, with the mark on screen only"
+latest_shot paused
+echo "ok: Space paused the show, with the mark on screen"
 
 # An arrow while paused: 10 s on, and the show goes on from there.
 press Right
@@ -78,10 +83,7 @@ press space
 poll still || fail "Space did not pause the show again"
 press F12
 poll shots_said 2 || fail "the second F12 said nothing"
-jumped_to=$(shot_frame)
-[[ -n "$jumped_to" ]] || fail "after the jump the screenshot is none of the recorder's frames"
-(( jumped_to >= paused_at + 700 )) || fail "Right jumped from frame $paused_at to $jumped_to, less than 10 s"
-echo "ok: Right jumped 10 s on, from frame $paused_at to the recorder's frame $jumped_to"
+latest_shot jumped
 
 press minus
 poll said "tonvex: volume 71%" || fail "- said: $(cat "$scratch/err")"
@@ -95,3 +97,14 @@ wait_show
 [[ $show_status -eq 0 ]] || fail "status $show_status: $(cat "$scratch/err")"
 is_banner "$scratch/out" || fail "output was: $(cat "$scratch/out")"
 echo "ok: Esc while paused ends the show with its banner"
+
+# Where the two screenshots were, among the recorder's pictures.
+wait "$ref_pid" || fail "the recorder's pictures"
+(cd "$scratch/ref" && sha256sum ./*.png) >"$scratch/ref.sums"
+paused_at=$(shot_frame paused)
+[[ -n "$paused_at" ]] || fail "the paused screenshot is none of the recorder's frames from scene 5's start (frame $first) on"
+echo "ok: --scene 5 started at scene 5; paused on the recorder's frame $paused_at, with the mark on screen only"
+jumped_to=$(shot_frame jumped)
+[[ -n "$jumped_to" ]] || fail "after the jump the screenshot is none of the recorder's frames"
+(( jumped_to >= paused_at + 700 )) || fail "Right jumped from frame $paused_at to $jumped_to, less than 10 s"
+echo "ok: Right jumped 10 s on, from frame $paused_at to the recorder's frame $jumped_to"
