@@ -72,7 +72,9 @@ window_matches_recorder() {
   local k until=$((SECONDS + 6))
   for k in $(seq -w 1 300); do
     kill -0 "$show_pid" 2>/dev/null && (( SECONDS < until )) || break
-    import -silent -window "$window" "$scratch/shots/$k.png" 2>/dev/null || true
+    # (zlib's fastest level, no filter: a third of the time a shot takes at the default, so that more
+    # of them fall in the stills on a busy machine; still lossless.)
+    import -silent -window "$window" -quality 10 "$scratch/shots/$k.png" 2>/dev/null || true
   done
   xdotool key --window "$window" Escape 2>/dev/null || true
   wait_show
