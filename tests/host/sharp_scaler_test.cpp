@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/sharp_scaler.h"
@@ -117,42 +119,50 @@ INSTANTIATE_TEST_SUITE_P(Scaler, SharpScalerBuild, testing::Values(scenes::Kerne
 // and in both builds; the image's rows start anywhere (a pitch with pad bytes after each row, the image
 // itself off the alignment its wide stores want), and no pad byte is written. The runs are real ones (far
 // fewer image rows than target rows where each source row is three or more), kept by a second, kept call that redraws one changed row.
-TEST(SharpScaler, DistinctRowsPutBackTogetherAreTheReferenceScale) {
+class SharpScalerDistinctRows : public testing::TestWithParam<std::tuple<scenes::KernelSet, Size>> {};
+
+TEST_P(SharpScalerDistinctRows, PutBackTogetherAreTheReferenceScale) {
   const scenes::KernelSet chosen = scenes::kernel_set();
-  for (const scenes::KernelSet set : {scenes::KernelSet::portable, scenes::KernelSet::avx2}) {
-    if (!scenes::use_kernel_set(set)) continue;  // no AVX2 here
-    const char* build = set == scenes::KernelSet::avx2 ? "AVX2" : "portable";
-    host::SharpScaler scaler;
-    for (const Size& s : kSizes) {
-      const host::ImageSize size = s.size;
-      pc::DisplayedFrame frame = noise_frame(7);
-      scaler.resize(size);
-      constexpr std::size_t kPad = 12, kOff = 4;
-      const std::size_t pitch = static_cast<std::size_t>(size.width) * 4 + kPad;
-      std::vector<std::uint8_t> memory(kOff + pitch * static_cast<std::size_t>(scaler.image_rows()) + 64, 0xA5);
-      std::uint8_t* image = memory.data() + kOff;
-      image += (64 - reinterpret_cast<std::uintptr_t>(image) % 64) % 64 + kOff;  // 4 bytes past a line's start
-      for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1) frame.vram[static_cast<std::size_t>(100 * pc::kScreenWidth + 5)] ^= 0x5A;
-        scaler.scale(frame, kRgba, image, pitch, {.kept = pass == 1, .distinct_rows = true});
-        Target whole{pitch, {}};
-        for (int y = 0; y < size.height; ++y) {
-          const std::uint8_t* row = image + static_cast<std::size_t>(scaler.image_row(y)) * pitch;
-          whole.bytes.insert(whole.bytes.end(), row, row + pitch);
-        }
-        const std::vector<std::uint8_t> expected = host::scale_sharp(host::frame_to_rgb(frame), size);
-        const int at = first_difference(as_rgb(whole, size, kPad, s.what), expected);
-        EXPECT_EQ(at, -1) << build << ", " << s.what << " (" << size.width << "x" << size.height << "), pass "
-                          << pass << ": first difference at pixel " << at / 3 % size.width << ","
-                          << at / 3 / size.width;
-      }
-      if (size.height >= 3 * pc::kScreenHeight) {  // each source row three target rows or more
-        EXPECT_LT(scaler.image_rows(), size.height * 2 / 3) << s.what;
-      }
+  const auto& [set, s] = GetParam();
+  if (!scenes::use_kernel_set(set)) GTEST_SKIP() << "no AVX2 here";
+  const char* build = set == scenes::KernelSet::avx2 ? "AVX2" : "portable";
+  host::SharpScaler scaler;
+  const host::ImageSize size = s.size;
+  pc::DisplayedFrame frame = noise_frame(7);
+  scaler.resize(size);
+  constexpr std::size_t kPad = 12, kOff = 4;
+  const std::size_t pitch = static_cast<std::size_t>(size.width) * 4 + kPad;
+  std::vector<std::uint8_t> memory(kOff + pitch * static_cast<std::size_t>(scaler.image_rows()) + 64, 0xA5);
+  std::uint8_t* image = memory.data() + kOff;
+  image += (64 - reinterpret_cast<std::uintptr_t>(image) % 64) % 64 + kOff;  // 4 bytes past a line's start
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) frame.vram[static_cast<std::size_t>(100 * pc::kScreenWidth + 5)] ^= 0x5A;
+    scaler.scale(frame, kRgba, image, pitch, {.kept = pass == 1, .distinct_rows = true});
+    Target whole{pitch, {}};
+    for (int y = 0; y < size.height; ++y) {
+      const std::uint8_t* row = image + static_cast<std::size_t>(scaler.image_row(y)) * pitch;
+      whole.bytes.insert(whole.bytes.end(), row, row + pitch);
     }
+    const std::vector<std::uint8_t> expected = host::scale_sharp(host::frame_to_rgb(frame), size);
+    const int at = first_difference(as_rgb(whole, size, kPad, s.what), expected);
+    EXPECT_EQ(at, -1) << build << ", " << s.what << " (" << size.width << "x" << size.height << "), pass " << pass
+                      << ": first difference at pixel " << at / 3 % size.width << "," << at / 3 / size.width;
+  }
+  if (size.height >= 3 * pc::kScreenHeight) {  // each source row three target rows or more
+    EXPECT_LT(scaler.image_rows(), size.height * 2 / 3) << s.what;
   }
   scenes::use_kernel_set(chosen);
 }
+
+// One case per build and size: the large sizes' reference scales take seconds under the sanitizers.
+INSTANTIATE_TEST_SUITE_P(
+    Scaler, SharpScalerDistinctRows,
+    testing::Combine(testing::Values(scenes::KernelSet::portable, scenes::KernelSet::avx2), testing::ValuesIn(kSizes)),
+    [](const testing::TestParamInfo<SharpScalerDistinctRows::ParamType>& p) {
+      const host::ImageSize size = std::get<1>(p.param).size;
+      return std::string(std::get<0>(p.param) == scenes::KernelSet::avx2 ? "AVX2_" : "Portable_") +
+             std::to_string(size.width) + "x" + std::to_string(size.height);
+    });
 
 // The sizes above take both kinds of target row: copies of a row within one source row, and blends on the
 // boundary between two. In noise, a copy row equals a neighbour; a blended row equals neither.
