@@ -69,7 +69,8 @@ play_and_measure() {
   done
   [[ -n "$sink_latency" || -n "$ended_early" ]] || read_sink_latency
   [[ -n "$sink_latency" ]] || fail "$what: PulseAudio gave no latency for the sink: $(pactl list sinks)"
-  [[ -n "$ended_early" ]] || xdotool key --window "$window" Escape
+  # (A show that has just ended has no window to take the key.)
+  [[ -n "$ended_early" ]] || xdotool key --window "$window" Escape 2>/dev/null || true
   wait_show
   kill "$parec_pid" 2>/dev/null || true
   wait "$tap_pid" 2>/dev/null || true
