@@ -1,5 +1,6 @@
 #include "gfx/display.h"
 
+#include <array>
 #include <cstring>
 
 #include "pc/pc.h"
@@ -12,7 +13,7 @@ namespace {
 
 void load_dac(const std::uint8_t* palette) {
   pc::outp(pc::port::dac_write_index, 0);
-  for (int i = 0; i < kPaletteBytes; ++i) pc::outp(pc::port::dac_data, palette[i]);
+  pc::outp_dac_data(palette, kPaletteBytes);
 }
 
 constexpr std::uint8_t kRetraceBit = 0x08;
@@ -58,8 +59,13 @@ void clear_screen() { pc::vram_fill(0); }
 void clear_back_buffer() { std::memset(back_buffer, 0, sizeof back_buffer); }
 
 void set_dac_white() {
+  static const auto white = [] {
+    std::array<std::uint8_t, kPaletteBytes> p;
+    p.fill(63);
+    return p;
+  }();
   pc::outp(pc::port::dac_write_index, 0);
-  for (int i = 0; i < kPaletteBytes; ++i) pc::outp(pc::port::dac_data, 63);
+  pc::outp_dac_data(white.data(), white.size());
 }
 
 }  // namespace gfx

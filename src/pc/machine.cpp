@@ -241,6 +241,35 @@ void Machine::outb(std::uint16_t p, std::uint8_t value) {
   }
 }
 
+void Machine::outb_dac_data(const std::uint8_t* values, std::size_t n) {
+  constexpr Nanos c = cost::port_access;
+  std::size_t i = 0;
+  while (i < n) {
+    // The writes whose safe points have nothing to do (no service due, no stop asked for, no key waiting)
+    // and whose charges reach no retrace, up to the DAC's last entry: as outb makes them, without the
+    // calls. The first write that is not such goes through outb.
+    std::size_t quiet = 0;
+    if (now_ < next_service_ && stop_status_.load(std::memory_order_relaxed) == 0 &&
+        !keys_pending_.load(std::memory_order_relaxed)) {
+      const auto before_service = static_cast<std::size_t>((next_service_ - now_ + c - 1) / c);
+      const auto before_latch = static_cast<std::size_t>((next_latch_ - now_ - 1) / c);
+      quiet = std::min({n - i, before_service, before_latch, kPaletteBytes - dac_index_});
+    }
+    if (quiet == 0) {
+      outb(port::dac_data, values[i++]);
+      continue;
+    }
+    // Only the low six bits of each value count.
+    for (std::size_t k = 0; k < quiet; ++k) dac_[dac_index_ + k] = values[i + k] & 0x3F;
+    i += quiet;
+    operations_ += quiet;
+    now_ += static_cast<Nanos>(quiet) * c;
+    status_spin_ = false;
+    colours_written_ = true;
+    dac_index_ = static_cast<std::uint16_t>((dac_index_ + quiet) % kPaletteBytes);
+  }
+}
+
 void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   if (!begin_vram_store(offset, n)) return;
   std::memset(vram_.data() + offset, value, n);

@@ -137,6 +137,11 @@ class Machine {
   // ---- ports ----
   std::uint8_t inb(std::uint16_t port);
   void outb(std::uint16_t port, std::uint8_t value);
+  // n writes of the DAC's data port (port::dac_data) in turn, each as outb makes it: its safe point, its
+  // charge (and the latches on the way), its store. One call for a palette's 768, whose calls one by one
+  // took longer than the stores: where a write's safe point has nothing to do and its charge reaches no
+  // retrace, it is only counted, charged and stored.
+  void outb_dac_data(const std::uint8_t* values, std::size_t n);
 
   // ---- video memory, through the bus: each write charges its cost, then stores ----
   void vram_copy(const std::uint8_t* src);  // all 64,000 bytes

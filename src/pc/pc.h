@@ -43,6 +43,8 @@ struct HostStop {
 // ---- platform services, on the current machine ----
 inline std::uint8_t inp(std::uint16_t port) { return machine().inb(port); }
 inline void outp(std::uint16_t port, std::uint8_t value) { machine().outb(port, value); }
+// n values to the DAC's data port in turn, as n outp calls would write them.
+inline void outp_dac_data(const std::uint8_t* values, std::size_t n) { machine().outb_dac_data(values, n); }
 inline void disable_interrupts() { machine().cli(); }
 inline void enable_interrupts() { machine().sti(); }
 // Video BIOS interrupt 10h, function 00h.

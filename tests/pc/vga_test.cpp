@@ -1,6 +1,7 @@
 // The VGA as the machine models it: the marks on each latched frame, the DAC, the shifted rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -276,6 +277,92 @@ TEST(ShiftedRows, AreTheRowsSetAndWrittenOneByOne) {
       }
       EXPECT_EQ(together.machine.operations(), alone.machine.operations()) << c.what;
       EXPECT_EQ(together.machine.now(), alone.machine.now()) << c.what;
+    }
+  }
+}
+
+// The DAC's data port written in one call against the same writes made one by one on a second machine:
+// the same latched frames (time, colours and their marks), clock, count of operations, services, keys
+// taken and stops, wherever the writes start (a retrace or a service due before, during or at the last
+// of them; a key or a stop waiting).
+class ServiceCounter : public testing_support::FrameKeeper {
+ public:
+  void service(pc::Machine& m) override { serviced.push_back(m.now()); }
+  std::vector<pc::Nanos> serviced;
+};
+
+TEST(DacData, OneCallIsTheWritesOneByOne) {
+  constexpr std::size_t kWrites = 3 * 256 + 5;  // a whole palette and round again past entry 0
+  constexpr pc::Nanos us = pc::kMicro;
+  const pc::Nanos latch = frame_start(2);
+  struct Case {
+    const char* what;
+    pc::Nanos start;
+    std::function<void(pc::Machine&)> before;
+  };
+  const auto nothing = [](pc::Machine&) {};
+  const Case cases[] = {
+      {"between retraces", latch - 5'000 * us, nothing},
+      {"a retrace on the first write", latch - us, nothing},
+      {"a retrace on the second write", latch - 2 * us, nothing},
+      {"a retrace halfway", latch - 300 * us, nothing},
+      {"a retrace on the last write", latch - static_cast<pc::Nanos>(kWrites) * us, nothing},
+      {"a retrace just after the last write", latch - static_cast<pc::Nanos>(kWrites + 1) * us, nothing},
+      // The index's write had the service (the first safe point has it); the next is due 1 ms later.
+      {"a service due on the first write", latch - 5'000 * us, [](pc::Machine& m) { m.advance_to(m.now() + 999 * us); }},
+      {"a service due halfway", latch - 5'000 * us, [](pc::Machine& m) { m.advance_to(m.now() + 400 * us); }},
+      {"a key waiting, interrupts on", latch - 300 * us, [](pc::Machine& m) { m.press_key(0x1C); }},
+      {"a key waiting, interrupts off", latch - 300 * us,
+       [](pc::Machine& m) {
+         m.cli();
+         m.press_key(0x1C);
+       }},
+      {"a stop asked for", latch - 300 * us, [](pc::Machine& m) { m.request_stop(7); }},
+  };
+  std::vector<std::uint8_t> values(kWrites);
+  for (std::size_t i = 0; i < kWrites; ++i) values[i] = static_cast<std::uint8_t>(i * 37 + 11);  // above 63 too
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Rig {
+      pc::Machine machine;
+      pc::Runtime runtime;
+      ServiceCounter host;
+      Rig() { machine.set_host(&host); }
+      ~Rig() { machine.set_host(nullptr); }
+    };
+    Rig alone, together;
+    int stopped_alone = 0, stopped_together = 0;
+    for (Rig* rig : {&alone, &together}) {
+      const pc::Session session(rig->machine, rig->runtime);  // the keyboard handler's port calls go to it
+      rig->machine.bios_set_mode(pc::kMode13h);
+      rig->machine.advance_to(c.start);
+      rig->machine.outb(pc::port::dac_write_index, 250);
+      c.before(rig->machine);
+      try {
+        if (rig == &alone) {
+          for (const std::uint8_t v : values) rig->machine.outb(pc::port::dac_data, v);
+        } else {
+          rig->machine.outb_dac_data(values.data(), values.size());
+        }
+      } catch (const pc::HostStop& stop) {
+        (rig == &alone ? stopped_alone : stopped_together) = stop.status;
+      }
+      rig->machine.advance_to(frame_start(3));
+    }
+    EXPECT_EQ(stopped_together, stopped_alone);
+    EXPECT_EQ(together.machine.now(), alone.machine.now());
+    EXPECT_EQ(together.machine.operations(), alone.machine.operations());
+    EXPECT_EQ(together.host.serviced, alone.host.serviced);
+    EXPECT_EQ(together.machine.keys_pending(), alone.machine.keys_pending());
+    EXPECT_EQ(together.machine.keyboard_irq_in_service(), alone.machine.keyboard_irq_in_service());
+    EXPECT_TRUE(std::equal(together.machine.dac(), together.machine.dac() + pc::kPaletteBytes, alone.machine.dac()));
+    const auto& a = alone.host.frames;
+    const auto& t = together.host.frames;
+    ASSERT_EQ(t.size(), a.size());
+    for (std::size_t f = 0; f < a.size(); ++f) {
+      EXPECT_EQ(t[f].time, a[f].time) << "frame " << f;
+      EXPECT_EQ(t[f].colours_repeat, a[f].colours_repeat) << "frame " << f;
+      EXPECT_TRUE(t[f].dac == a[f].dac) << "frame " << f;
     }
   }
 }
