@@ -6,7 +6,7 @@ TEST_JOBS ?= $(shell n=$(JOBS); echo $$(( n > 8 ? n : 8 )))
 BUILD := build
 DATA := $(BUILD)/data
 
-.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan suite-dev suite-asan suite-web test-web web serve-web bench bench-web fuzz install-build install uninstall deb clean
+.PHONY: all deps test-deps web-deps build data run record test test-dev test-asan build-dev build-asan suite-dev suite-asan suite-web test-web web serve-web bench bench-web fuzz install-build install uninstall deb clean
 
 all: build data
 
@@ -63,26 +63,35 @@ test: deps test-deps $(if $(filter 1,$(TONVEX_WEB)),web-deps)
 
 # Each preset built whole and its tests run.
 test-dev test-asan: test-%: test-deps suite-%
-suite-dev suite-asan: suite-%:
+build-dev build-asan: build-%:
 	@cmake --preset $* >/dev/null
 	@cmake --build --preset $* -j $(JOBS)
+suite-dev suite-asan: suite-%: build-%
 	@ctest --preset $* -j $(TEST_JOBS)
 	@echo "tonvex: the $* build's tests passed"
-suite-web: test-web
+# The browser edition's suite takes its data and recorder from the development build, which the tests
+# build anyway, rather than from a release build of its own (one whole build fewer).
+suite-web: build-dev
+	@$(MAKE) --no-print-directory test-web WEB_NATIVE=dev
 
 # The browser edition in build/web: the page, the program as WebAssembly and the show's data files.
 # Debian's emcc needs NODE_PATH when another Node.js comes first on PATH.
 WEB := $(BUILD)/web
-web: data web-deps
+# The native build whose show data, icon and preview picture (its recorder's) the page takes, and whose
+# recorder the page's tests compare it with: the release build, or another preset's (WEB_NATIVE=dev).
+WEB_NATIVE ?= release
+web_native := $(BUILD)/$(WEB_NATIVE)
+web_data := $(if $(filter release,$(WEB_NATIVE)),$(DATA),$(web_native)/data)
+web: $(if $(filter release,$(WEB_NATIVE)),data,build-$(WEB_NATIVE)) web-deps
 	@scripts/web-libxmp $(BUILD)/web-libxmp
 	@[ -f $(BUILD)/web-build/build.ninja ] || NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(BUILD)/web-build \
 	  -G Ninja -DCMAKE_BUILD_TYPE=Release -DTONVEX_XMP_WEB=$(abspath $(BUILD)/web-libxmp) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(BUILD)/web-build -j $(JOBS)
 	@mkdir -p $(WEB)
 	@cp -p $(BUILD)/web-build/tonvex.js $(BUILD)/web-build/tonvex.wasm $(BUILD)/web-build/site/* $(WEB)/
-	@cp -p $(DATA)/tonvex.xm $(DATA)/tonvex.00[1-7] $(WEB)/
-	@cmake --build --preset release -j $(JOBS) --target tonvex-icon >/dev/null
-	@scripts/web-site $(WEB) $(BUILD)/release $(DATA)
+	@cp -p $(web_data)/tonvex.xm $(web_data)/tonvex.00[1-7] $(WEB)/
+	@cmake --build $(web_native) -j $(JOBS) --target tonvex-icon >/dev/null
+	@scripts/web-site $(WEB) $(web_native) $(web_data)
 	@echo "tonvex: the browser edition is in $(WEB) (make serve-web serves it here; any static web server will do)"
 
 # Serves build/web on this machine only; any static web server does as well.
@@ -93,7 +102,7 @@ serve-web: web
 
 # The page in headless Chromium: the same show frame for frame, the menu, real time, sound.
 test-web: web
-	@tests/web/run $(WEB) $(BUILD)/release/tonvex-capture $(DATA)
+	@tests/web/run $(WEB) $(web_native)/tonvex-capture $(web_data)
 
 bench-web: web
 	@bench/web-frame-time $(WEB)
