@@ -97,30 +97,54 @@ void Machine::latch_until(Nanos t) {
 
 void Machine::latch_frame(std::int64_t period) {
   if (!host_) return;
-  latch_.number = period - 1;
-  latch_.time = now_;
   // Unwritten since the last latch, a part repeats; written, it is compared, and copied only if it changed.
   // Of video memory only the bytes written since can differ: the rest is as it was at the last latch, and
   // the latched frame holds it so.
   const std::size_t first = written_first_, count = written_last_ > first ? written_last_ - first : 0;
-  latch_.vram_repeats =
-      latched_ && (count == 0 || std::memcmp(latch_.vram.data() + first, vram_.data() + first, count) == 0);
-  if (!latch_.vram_repeats) {
-    if (latched_)
-      std::memcpy(latch_.vram.data() + first, vram_.data() + first, count);
-    else
-      latch_.vram = vram_;
+  const bool vram_repeats =
+      latched_ && (count == 0 || std::memcmp(latch_->vram.data() + first, vram_ + first, count) == 0);
+  if (!vram_repeats) {
+    if (whole_written_) {
+      // Every byte written since: video memory's frame becomes the latched one (with the colours of the
+      // frame before, which the marks below compare against), and the frame latched before becomes video
+      // memory, behind.
+      DisplayedFrame* const other = latch_ == &frames_[0] ? &frames_[1] : &frames_[0];
+      other->mode = latch_->mode;
+      other->dac = latch_->dac;
+      vram_ = latch_->vram.data();
+      latch_ = other;
+      vram_behind_ = true;
+    } else if (latched_) {
+      std::memcpy(latch_->vram.data() + first, vram_ + first, count);
+    } else {
+      std::memcpy(latch_->vram.data(), vram_, kFrameBytes);
+    }
   }
-  latch_.colours_repeat = latched_ && (!colours_written_ || (latch_.mode == mode_ && latch_.dac == dac_));
-  if (!latch_.colours_repeat) {
-    latch_.mode = mode_;
-    latch_.dac = dac_;
+  latch_->number = period - 1;
+  latch_->time = now_;
+  latch_->vram_repeats = vram_repeats;
+  latch_->colours_repeat = latched_ && (!colours_written_ || (latch_->mode == mode_ && latch_->dac == dac_));
+  if (!latch_->colours_repeat) {
+    latch_->mode = mode_;
+    latch_->dac = dac_;
   }
   latched_ = true;
   written_first_ = kFrameBytes;
   written_last_ = 0;
+  whole_written_ = false;
   colours_written_ = false;
-  host_->frame_latched(latch_);
+  host_->frame_latched(*latch_);
+}
+
+void Machine::catch_up_vram() const {
+  const std::uint8_t* const from = latch_->vram.data();
+  if (written_last_ <= written_first_) {
+    std::memcpy(vram_, from, kFrameBytes);
+  } else {
+    std::memcpy(vram_, from, written_first_);
+    std::memcpy(vram_ + written_last_, from + written_last_, kFrameBytes - written_last_);
+  }
+  vram_behind_ = false;
 }
 
 void Machine::safe_point() {
@@ -272,8 +296,17 @@ void Machine::outb_dac_data(const std::uint8_t* values, std::size_t n) {
 
 void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
   if (!begin_vram_store(offset, n)) return;
-  std::memset(vram_.data() + offset, value, n);
+  if (vram_behind_) catch_up_vram();
+  std::memset(vram_ + offset, value, n);
   written(offset, n);
+}
+
+// A write of the whole frame: if no retrace came during it, every byte since the last latch is its own,
+// and video memory is all there (behind no more).
+void Machine::wrote_whole_frame(std::int64_t frame_before) {
+  if (next_frame_ != frame_before) return;
+  whole_written_ = true;
+  vram_behind_ = false;
 }
 
 // Whole-frame writes go a row at a time, so a retrace that starts during the copy latches the rows that
@@ -281,13 +314,16 @@ void Machine::vram_set(std::size_t offset, std::uint8_t value, std::size_t n) {
 // then stored, as vram_write does; the rows are stored together, in one copy, up to the row whose charge
 // reaches the next retrace (and that one's store waits until after the latch).
 void Machine::vram_copy(const std::uint8_t* src) {
+  // Row after row from the top: what it stores is whole rows from the first one it stored since a latch,
+  // so video memory behind (see machine.h) needs no catching up for it.
+  const std::int64_t frame_before = next_frame_;
   status_spin_ = false;
   operations_ += kScreenHeight;  // a write a row
   constexpr Nanos row_cost = static_cast<Nanos>(kScreenWidth) * cost::vram_byte;
   const auto store = [&](int from, int to) {
     if (from == to) return;
     const auto at = static_cast<std::size_t>(from) * kScreenWidth;
-    std::memcpy(vram_.data() + at, src + at, static_cast<std::size_t>(to - from) * kScreenWidth);
+    std::memcpy(vram_ + at, src + at, static_cast<std::size_t>(to - from) * kScreenWidth);
     written(at, static_cast<std::size_t>(to - from) * kScreenWidth);
   };
   int stored = 0;
@@ -303,6 +339,7 @@ void Machine::vram_copy(const std::uint8_t* src) {
     ++row;
   }
   store(stored, kScreenHeight);
+  wrote_whole_frame(frame_before);
 }
 
 namespace {
@@ -320,6 +357,8 @@ void copy_row_part(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 }  // namespace
 
 void Machine::vram_shifted_rows(const std::uint8_t* src, const int* shift, std::uint8_t fill) {
+  // Every row whole, from the top, as vram_copy's (no catching up for it).
+  const std::int64_t frame_before = next_frame_;
   status_spin_ = false;
   constexpr Nanos row_cost = static_cast<Nanos>(kScreenWidth) * cost::vram_byte;
   std::uint8_t fills[kPiece];
@@ -329,12 +368,12 @@ void Machine::vram_shifted_rows(const std::uint8_t* src, const int* shift, std::
     const auto uncovered = static_cast<std::size_t>(s < 0 ? -s : s);
     const std::size_t kept = kScreenWidth - uncovered;
     const std::size_t at = static_cast<std::size_t>(r) * kScreenWidth;
-    std::uint8_t* const row = vram_.data() + at;
-    // The part that stays, in the row and in src.
-    std::uint8_t* const to = row + (s > 0 ? uncovered : 0);
+    // The part that stays, in src.
     const std::uint8_t* const from = src + at + (s < 0 ? uncovered : 0);
     operations_ += s == 0 ? 1 : 2;
     if (now_ + row_cost < next_latch_ && uncovered <= kPiece) {
+      std::uint8_t* const row = vram_ + at;
+      std::uint8_t* const to = row + (s > 0 ? uncovered : 0);
       // No retrace starts during the row's charges: its stores go together, the fill first (a whole piece
       // at the row's uncovered end), then the kept part over what of it is not uncovered.
       now_ += row_cost;
@@ -343,23 +382,28 @@ void Machine::vram_shifted_rows(const std::uint8_t* src, const int* shift, std::
       written(at, kScreenWidth);
       continue;
     }
-    // As the two calls go, each charged and then stored.
-    const auto fill_at = [&](std::uint8_t* p) {
+    // As the two calls go, each charged and then stored (where video memory is after the charge: a latch
+    // during it may have traded the frames).
+    const auto fill_at = [&](std::size_t offset) {
       charge(static_cast<Nanos>(uncovered) * cost::vram_byte);
-      std::memset(p, fill, uncovered);
-      written(static_cast<std::size_t>(p - vram_.data()), uncovered);
+      std::memset(vram_ + offset, fill, uncovered);
+      written(offset, uncovered);
     };
-    if (s > 0) fill_at(row);
+    if (s > 0) fill_at(at);
     charge(static_cast<Nanos>(kept) * cost::vram_byte);
-    std::memcpy(to, from, kept);
-    written(static_cast<std::size_t>(to - vram_.data()), kept);
-    if (s < 0) fill_at(row + kept);
+    const std::size_t kept_at = at + (s > 0 ? uncovered : 0);
+    std::memcpy(vram_ + kept_at, from, kept);
+    written(kept_at, kept);
+    if (s < 0) fill_at(at + kept);
   }
+  wrote_whole_frame(frame_before);
 }
 
 void Machine::vram_fill(std::uint8_t value) {
+  const std::int64_t frame_before = next_frame_;
   for (int row = 0; row < kScreenHeight; ++row)
     vram_set(static_cast<std::size_t>(row) * kScreenWidth, value, kScreenWidth);
+  wrote_whole_frame(frame_before);
 }
 
 void Machine::bios_set_mode(std::uint8_t mode) {
@@ -369,10 +413,12 @@ void Machine::bios_set_mode(std::uint8_t mode) {
   // A mode set reprograms the CRTC, clears video memory and loads the DAC: about a millisecond.
   charge(1 * kMilli);
   mode_ = mode;
-  vram_.fill(0);
+  std::memset(vram_, 0, kFrameBytes);
   dac_ = default_palette();
   dac_index_ = 0;
   written(0, kFrameBytes);
+  whole_written_ = true;  // after the charge: no retrace came since the clearing
+  vram_behind_ = false;
   colours_written_ = true;
   if (host_) host_->mode_set(mode);
 }

@@ -149,7 +149,8 @@ class Machine {
   // Inline, as the charge is: a scene may write a frame in hundreds of pieces.
   void vram_write(std::size_t offset, const std::uint8_t* src, std::size_t n) {
     if (!begin_vram_store(offset, n)) return;
-    std::memcpy(vram_.data() + offset, src, n);
+    if (vram_behind_) catch_up_vram();
+    std::memcpy(vram_ + offset, src, n);
     written(offset, n);  // after the charge: a frame latched during it was latched before this store
   }
   // Out of line: its stores are few bytes, where an inlined fill is slower than the library's.
@@ -161,7 +162,10 @@ class Machine {
   // longer in their bookkeeping than in their stores.
   void vram_shifted_rows(const std::uint8_t* src, const int* shift, std::uint8_t fill);
   // Reads are for hosts and tests (the show never reads video memory back).
-  const std::uint8_t* vram() const { return vram_.data(); }
+  const std::uint8_t* vram() const {
+    if (vram_behind_) catch_up_vram();
+    return vram_;
+  }
 
   // ---- DAC (as the hardware holds it; 6-bit values) ----
   const std::uint8_t* dac() const { return dac_.data(); }
@@ -222,12 +226,26 @@ class Machine {
   std::int64_t next_frame_ = 1;  // the next retrace start that will latch a frame
   Nanos next_latch_ = vga_timing::frame_start(1);  // its time, kept: every charge looks at it
 
-  std::array<std::uint8_t, kFrameBytes> vram_{};
+  // Video memory is the video memory of whichever of the two frames is not the one latched last: a latch
+  // after a write of the whole frame trades the two instead of copying it (the show's scenes write whole
+  // frames, most of them). After a trade video memory is behind: where nothing was written since, the
+  // latched frame holds its bytes, and vram_ those of the frame before. Whole-frame writes go on
+  // regardless (what they store is all there is); any other write, and a read, first brings the rest of
+  // video memory up from the latched frame.
+  DisplayedFrame frames_[2];
+  DisplayedFrame* latch_ = &frames_[0];
+  std::uint8_t* vram_ = frames_[1].vram.data();
+  mutable bool vram_behind_ = false;
+  // Since the last latch, a write stored every byte of the frame, none of them before a latch.
+  bool whole_written_ = false;
+  // Video memory where nothing was written since the last latch, from the latched frame.
+  void catch_up_vram() const;
+  // After a write of the whole frame that began when the next latch was to latch frame_before.
+  void wrote_whole_frame(std::int64_t frame_before);
   std::array<std::uint8_t, kPaletteBytes> dac_{};
   std::uint8_t mode_ = kModeText;
   std::uint16_t dac_index_ = 0;  // entry * 3 + component
-  // The last frame latched (the next one's marks are against it), and what was written since.
-  DisplayedFrame latch_;
+  // latch_: the last frame latched (the next one's marks are against it); and what was written since.
   bool latched_ = false;
   // The bytes of video memory written since (none: first at or past last): only they can differ from the
   // frame latched before, so the next latch compares, and copies, only them.

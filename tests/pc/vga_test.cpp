@@ -167,6 +167,126 @@ TEST(FrameMarks, EachFrameIsTheMachineAtItsLatchAndItsMarksAreTrue) {
   }
 }
 
+// A latch after a write of the whole frame trades video memory for the latched frame, and video memory
+// is then behind until a write or a read brings it up. Runs of whole-frame writes mixed with other writes
+// give the same frames, and end on the same video memory, whether it is read at every latch (never behind
+// at a write) or never.
+TEST(FrameMarks, FramesAreTheSameWhetherVideoMemoryIsReadAtEachLatchOrNot) {
+  struct Reader : pc::MachineHost {
+    pc::Machine* machine = nullptr;  // null: video memory is never read
+    std::vector<pc::DisplayedFrame> frames;
+    void frame_latched(const pc::DisplayedFrame& f) override {
+      frames.push_back(f);
+      if (machine) (void)machine->vram();
+    }
+  };
+  static std::vector<std::uint8_t> picture(pc::kFrameBytes);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 13 + i / 320);
+  static const std::vector<int> kShifts = [] {
+    std::vector<int> s(pc::kScreenHeight);
+    for (int r = 0; r < pc::kScreenHeight; ++r) s[static_cast<std::size_t>(r)] = (r * 3) % 41 - 20;
+    return s;
+  }();
+  const auto change_picture = [](int k) { picture[static_cast<std::size_t>(k * 7919) % pc::kFrameBytes] ^= 0x5A; };
+  struct Case {
+    const char* what;
+    std::function<void(pc::Machine&, int)> frame;  // what is written during frame period k
+  };
+  const Case cases[] = {
+      {"a copy, then a byte far from where the copy changed",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         m.vram_copy(picture.data());
+         m.vram_set(static_cast<std::size_t>(k * 4001) % pc::kFrameBytes, static_cast<std::uint8_t>(k), 1);
+       }},
+      {"a copy every other frame, a row in between",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         if (k % 2) m.vram_copy(picture.data());
+         else m.vram_write(static_cast<std::size_t>(k % 200) * pc::kScreenWidth, picture.data(), pc::kScreenWidth);
+       }},
+      {"shifted rows, then a copy torn by the retrace, then bytes at both ends",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         m.vram_shifted_rows(picture.data(), kShifts.data(), static_cast<std::uint8_t>(k));
+         m.vram_copy(picture.data());
+         m.vram_set(0, static_cast<std::uint8_t>(k), 3);
+         m.vram_set(pc::kFrameBytes - 3, static_cast<std::uint8_t>(k + 1), 3);
+       }},
+      // After the latch that traded, the first writes are far apart: what lies between them is behind.
+      {"a copy, then in the next frame two bytes far apart",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         if (k % 2) {
+           m.vram_copy(picture.data());
+         } else {
+           m.vram_set(static_cast<std::size_t>(k * 37), static_cast<std::uint8_t>(k), 1);
+           m.vram_set(pc::kFrameBytes - 1 - static_cast<std::size_t>(k * 53), static_cast<std::uint8_t>(k), 1);
+         }
+       }},
+      {"shifted rows, then in the next frame two rows far apart",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         if (k % 2) {
+           m.vram_shifted_rows(picture.data(), kShifts.data(), static_cast<std::uint8_t>(k));
+         } else {
+           m.vram_write(static_cast<std::size_t>(k) * pc::kScreenWidth, picture.data(), pc::kScreenWidth);
+           m.vram_write(static_cast<std::size_t>(190 - k % 50) * pc::kScreenWidth, picture.data() + 640, pc::kScreenWidth);
+         }
+       }},
+      {"shifted rows whole before the latch, then a copy that it tears, then a row",
+       [&](pc::Machine& m, int k) {
+         if (k % 3) return;  // the writes take longer than a frame: the next ones wait two frames
+         change_picture(k);
+         m.advance_to(frame_start(k + 1) - 9 * pc::kMilli);  // the rows take 8 ms, the copy as long
+         m.vram_shifted_rows(picture.data(), kShifts.data(), static_cast<std::uint8_t>(k));
+         m.vram_copy(picture.data());
+         m.vram_set(static_cast<std::size_t>(k % 10) * pc::kScreenWidth, static_cast<std::uint8_t>(k), pc::kScreenWidth);
+       }},
+      {"a fill, shifted rows, and nothing else for three frames",
+       [&](pc::Machine& m, int k) {
+         if (k % 4 == 0) m.vram_fill(static_cast<std::uint8_t>(k));
+         if (k % 4 == 1) m.vram_shifted_rows(picture.data(), kShifts.data(), 2);
+       }},
+      {"the mode set again between copies",
+       [&](pc::Machine& m, int k) {
+         change_picture(k);
+         if (k % 5 == 0) m.bios_set_mode(pc::kMode13h);
+         m.vram_copy(picture.data());
+         if (k % 3 == 0) m.vram_set(31'999, 7, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<pc::DisplayedFrame>> runs;
+    std::vector<std::vector<std::uint8_t>> ends;
+    const std::vector<std::uint8_t> start = picture;
+    for (const bool read : {true, false}) {
+      picture = start;
+      MachineRig rig;
+      Reader reader;
+      reader.machine = read ? &rig.machine : nullptr;
+      rig.machine.set_host(&reader);
+      rig.machine.bios_set_mode(pc::kMode13h);
+      // Each frame's writes start at a different point of the frame period, so some run over its latch.
+      for (int k = 1; k <= 40; ++k) {
+        rig.machine.advance_to(frame_start(k) + (k % 7) * 2 * pc::kMilli);
+        c.frame(rig.machine, k);
+      }
+      rig.machine.set_host(nullptr);
+      runs.push_back(reader.frames);
+      ends.emplace_back(rig.machine.vram(), rig.machine.vram() + pc::kFrameBytes);
+    }
+    ASSERT_EQ(runs[1].size(), runs[0].size()) << c.what;
+    ASSERT_GE(runs[0].size(), 40u) << c.what;
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+      EXPECT_TRUE(runs[1][i].vram == runs[0][i].vram) << c.what << ": frame " << i;
+      EXPECT_EQ(runs[1][i].vram_repeats, runs[0][i].vram_repeats) << c.what << ": frame " << i;
+      EXPECT_EQ(runs[1][i].time, runs[0][i].time) << c.what << ": frame " << i;
+    }
+    EXPECT_TRUE(ends[1] == ends[0]) << c.what << ": video memory at the end";
+  }
+}
+
 }  // namespace
 
 // One row per rule of the DAC: where a run of writes to 0x3C9 lands, from the index written to 0x3C8.
