@@ -246,28 +246,31 @@ void SharpScaler::place_blended(std::uint32_t* row) const {
 
 SharpScaler::Rows SharpScaler::scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target,
                                      std::size_t pitch, ScaleInto into) {
-  const bool kept = into.kept, distinct = into.distinct_rows;
   static const std::array<std::uint8_t, pc::kFrameBytes> kBlank{};
   const bool drawn = frame.mode == pc::kMode13h;
-  vram_ = drawn ? frame.vram.data() : kBlank.data();
-  palette_ = drawn ? rgb_palette(frame.dac.data()) : RgbPalette{};
-  pixels_ = layout_pixels(palette_, layout);
+  return scale_pixels(drawn ? frame.vram.data() : kBlank.data(),
+                      layout_pixels(drawn ? rgb_palette(frame.dac.data()) : RgbPalette{}, layout), target, pitch,
+                      into);
+}
+
+SharpScaler::Rows SharpScaler::scale_pixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& pixels,
+                                            std::uint8_t* target, std::size_t pitch, ScaleInto into) {
+  const bool kept = into.kept, distinct = into.distinct_rows;
+  vram_ = vram;
+  pixels_ = pixels;
   row_of_[0] = row_of_[1] = -1;
 
   // A frame often changes only some of its rows (a fire below a still picture, a banner moving over it):
   // with the target kept and the colours the same, only the target rows showing a changed row are made.
-  const bool same_colours = kept && has_last_ && palette_ == last_palette_ &&
-                            layout.red_shift == last_layout_.red_shift &&
-                            layout.green_shift == last_layout_.green_shift &&
-                            layout.blue_shift == last_layout_.blue_shift && layout.fill == last_layout_.fill;
+  // The colours are compared as the pixels they make, in whatever layout.
+  const bool same_colours = kept && has_last_ && pixels_ == last_pixels_;
   std::array<bool, pc::kScreenHeight> changed;
   for (std::size_t y = 0; y < changed.size(); ++y) {
     const std::size_t at = y * pc::kScreenWidth;
     changed[y] = !same_colours || std::memcmp(vram_ + at, last_vram_.data() + at, pc::kScreenWidth) != 0;
   }
   std::memcpy(last_vram_.data(), vram_, pc::kFrameBytes);
-  last_palette_ = palette_;
-  last_layout_ = layout;
+  last_pixels_ = pixels_;
   has_last_ = true;
 
   // Every target row is made short first, in rows this scaler keeps in the cache, and expanded into the

@@ -42,6 +42,11 @@ class SharpScaler {
   // in text mode is black, as frame_to_rgb has it.
   Rows scale(const pc::DisplayedFrame& frame, PixelLayout layout, std::uint8_t* target, std::size_t pitch,
              ScaleInto into = {});
+  // The same scale of 320 x 200 pixels with the colours given as their 32-bit values: each of the four
+  // bytes is blended on its own, so any four 8-bit channels scale as red, green and blue do (the recorder
+  // scales Y, U and V this way).
+  Rows scale_pixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& pixels, std::uint8_t* target,
+                    std::size_t pitch, ScaleInto into = {});
   int image_row(int y) const { return image_row_[static_cast<std::size_t>(y)]; }
   int image_rows() const { return image_rows_; }
 
@@ -79,9 +84,8 @@ class SharpScaler {
   std::vector<std::uint16_t> byte_wa_, byte_wb_;
   // Scratch for the blends: the two pixels each blends, and the blended pixels, one per column.
   std::vector<std::uint32_t> blend_pa_, blend_pb_, blended_;
-  // The frame being scaled and its colours in the target's layout.
+  // The frame being scaled and its colours as the target's pixels.
   const std::uint8_t* vram_ = nullptr;
-  RgbPalette palette_{};
   std::array<std::uint32_t, 256> pixels_{};
   // Two source rows as short rows, kept while the target rows need them, with the blends across of their
   // boundary columns (each byte of the pixel, in 1/256ths).
@@ -91,8 +95,7 @@ class SharpScaler {
   // What the last call scaled, to tell which source rows changed since.
   bool has_last_ = false;
   std::array<std::uint8_t, pc::kFrameBytes> last_vram_{};
-  RgbPalette last_palette_{};
-  PixelLayout last_layout_{};
+  std::array<std::uint32_t, 256> last_pixels_{};
   int row_of_[2] = {-1, -1};
   int last_used_ = 0;
 };

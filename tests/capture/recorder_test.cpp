@@ -406,6 +406,51 @@ std::vector<std::map<std::string, std::string>> probe_streams(const std::string&
   return streams;
 }
 
+// Each video frame's time, in frames of the display, as ffprobe reads them (in the order they are stored).
+std::vector<double> video_frame_times(const std::string& file) {
+  const std::string command =
+      "ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + file + "'";
+  std::vector<double> times;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return times;
+  char line[128];
+  while (std::fgets(line, sizeof line, p)) times.push_back(std::atof(line) * 125875.0 / 1796.0);
+  pclose(p);
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+TEST(Recorder, Mp4FramesKeepTheirTimes) {
+  // Only the frames that differ from the one before are encoded, each at the time the show displayed it
+  // (a repeat adds no picture but lasts); the repeats the show ends on are all there, so that the video
+  // lasts as long as the frames displayed. Runs of repeats of every length, the first frame repeated too.
+  ASSERT_FALSE(host::find_on_path("ffprobe").empty()) << "ffprobe is not installed (scripts/install-deps --test)";
+  const int shown[] = {0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 6, 6, 7, 7, 7};
+  const std::vector<double> expected = {0, 2, 3, 6, 7, 16, 17, 19, 20, 21};
+  testing_support::TempDir dir;
+  host::CaptureOptions o;
+  o.video = dir.file("v.mp4");
+  o.video_size = host::ImageSize{320, 240};
+  host::Recorder r(o);
+  ASSERT_TRUE(r.open());
+  for (std::size_t k = 0; k < std::size(shown); ++k) {
+    pc::DisplayedFrame f = numbered_frame(shown[k]);
+    f.number = static_cast<std::int64_t>(k);
+    f.time = pc::vga_timing::frame_start(f.number + 1);
+    f.vram_repeats = f.colours_repeat = k > 0 && shown[k] == shown[k - 1];
+    r.frame(f, -1);
+  }
+  ASSERT_TRUE(r.finish()) << (r.errors().empty() ? "" : r.errors()[0]);
+  const std::vector<double> times = video_frame_times(o.video);
+  ASSERT_EQ(times.size(), expected.size());
+  for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1e-3) << i;
+  const auto streams = probe_streams(o.video);
+  ASSERT_FALSE(streams.empty());
+  auto video = streams[0];
+  if (video["codec_type"] != "video" && streams.size() > 1) video = streams[1];
+  EXPECT_NEAR(std::stod(video["duration"]) * 125875.0 / 1796.0, static_cast<double>(std::size(shown)), 1e-3);
+}
+
 TEST(Recorder, Mp4IsReadyToShare) {
   // What browsers and phones play, starting before the whole file is there: H.264 High in 4:2:0 and AAC,
   // the index ahead of the media data; picture and sound of one length, the length of the frames the show

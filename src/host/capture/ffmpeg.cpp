@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/capture/y4m.h"
+#include "host/capture/matroska.h"
+#include "host/capture/yuv420.h"
 #include "host/image.h"
 #include "pc/machine.h"
 
@@ -24,11 +25,14 @@ extern char** environ;
 namespace host {
 namespace {
 
-// Sound and pictures waiting for ffmpeg: up to about five seconds of frames before the recorder waits.
-constexpr std::size_t kPendingLimit = 64u << 20;
-constexpr std::size_t kBandBytes = static_cast<std::size_t>(pc::kScreenWidth) * kFrameMarkRows;
-// ffmpeg's scaler runs in one thread unless told otherwise, and at 1280 x 960 it would hold up the encoder.
-constexpr int kScaleThreads = 4;
+// Sound and pictures waiting for ffmpeg: about seventy frames at 1280 x 960 before the recorder waits (the
+// repeats the show ends on count their whole size, though they take no memory of their own).
+constexpr std::size_t kPendingLimit = 128u << 20;
+// Threads that scale the frames, and the new frames that may wait for them before the show's thread waits.
+constexpr int kScaleThreads = 2;
+constexpr std::size_t kJobsLimit = 8;
+// The pipe to ffmpeg holds this much (Linux's usual limit for a user): a frame goes in a few writes.
+constexpr int kPipeBytes = 1 << 20;
 // ffmpeg that has neither taken a byte nor reported nor read or written anything for this long is stuck
 // (a full disk can leave it waiting on itself); one that has said an error has this much less.
 constexpr auto kStuck = std::chrono::seconds(10);
@@ -83,23 +87,13 @@ std::string find_on_path(const std::string& program) {
   }
 }
 
-std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize size, VideoQuality quality,
+std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQuality quality,
                                           const kit::Settings& sound, int video_fd, int audio_fd, int progress_fd) {
-  const int kx = sharp_factor(size.width, pc::kScreenWidth), ky = sharp_factor(size.height, pc::kScreenHeight);
   const bool mkv = output.size() >= 4 && output.substr(output.size() - 4) == ".mkv";
-  const std::string w = std::to_string(pc::kScreenWidth), h = std::to_string(pc::kScreenHeight);
-  // The colours come as YUV at 320 x 200, where converting them costs least (BT.601). Repeats are dropped
-  // by their band alone (mpdecimate with every threshold at zero keeps a frame in which any block differs,
-  // and the band of a frame to keep always differs), then the band is cut off. The same two steps as the
-  // window follow, on several threads and in full colour: whole-multiple nearest-neighbour, then a smooth
-  // scale to the size. Only then are the colour planes halved (4:2:0), each sample the mean of the four it
-  // stands for, which keeps coloured edges truer than halving them while scaling.
-  const std::string threads = ":threads=" + std::to_string(kScaleThreads);
-  const std::string filter = "mpdecimate=hi=0:lo=0:frac=0:max=0,crop=" + w + ":" + h + ":0:0,scale=" +
-                             std::to_string(pc::kScreenWidth * kx) + ":" + std::to_string(pc::kScreenHeight * ky) +
-                             ":flags=neighbor" + threads + ",format=yuv444p,scale=" + std::to_string(size.width) +
-                             ":" + std::to_string(size.height) + ":flags=bilinear" + threads +
-                             ",format=yuv444p,scale=flags=area" + threads + ",format=yuv420p,setsar=1";
+  // The frames come scaled, in 4:2:0, only those that differ from the one before, each with its time in
+  // microseconds (matroska.h): put back on the display's clock, a frame's time is a whole number of its
+  // frames again, as exact as a count of frames.
+  const std::string filter = "settb=expr=1796/125875,setsar=1";
   // The colour planes get the finer steps that the slower presets (with their psychovisual tuning) give
   // them by themselves. share: a quick search that looks back over several pictures (ref=8: the show
   // shows the same pictures again, as its flip book and its fades do) and plans ahead (the macroblock
@@ -123,17 +117,21 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
   }
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pixel_format", "yuv444p",
-      "-video_size", w + "x" + std::to_string(pc::kScreenHeight + kFrameMarkRows),
-      "-framerate", "125875/1796", "-thread_queue_size", "1024", "-i", "pipe:" + std::to_string(video_fd),
+      // A few frames in hand (each is over a megabyte): the recorder holds the rest. Matroska says all
+      // about its frames in its header: ffmpeg is not to read seconds of them to find out.
+      "-f", "matroska", "-thread_queue_size", "16", "-probesize", "32", "-analyzeduration", "0",
+      "-i", "pipe:" + std::to_string(video_fd),
       "-f", sound.sixteen_bit ? "s16le" : "u8", "-ar", std::to_string(sound.rate),
-      "-ac", sound.stereo ? "2" : "1", "-thread_queue_size", "1024", "-i", "pipe:" + std::to_string(audio_fd),
-      "-map", "0:v", "-map", "1:a", "-vf", filter, "-fps_mode", "vfr",
+      // Raw sound says all about itself in its options: ffmpeg is not to wait for seconds of it to look at
+      // before it starts (the recorder would have to hold that long of scaled frames meanwhile).
+      "-ac", sound.stereo ? "2" : "1", "-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0",
+      "-i", "pipe:" + std::to_string(audio_fd),
+      "-map", "0:v", "-map", "1:a", "-vf", filter, "-fps_mode", "vfr", "-enc_time_base:v", "1796/125875",
       // H.264 High in 4:2:0, which browsers and phones play.
       "-c:v", "libx264", "-profile:v", "high"};
   args.insert(args.end(), encoder.begin(), encoder.end());
   args.insert(args.end(), {
-      // The audio encoder runs on ffmpeg's main thread with the scaler: AAC's fast search leaves it time.
+      // The audio encoder runs on ffmpeg's main thread: AAC's fast search leaves it time.
       "-c:a", mkv ? "flac" : "aac", "-b:a", "192k"});
   if (!mkv) args.insert(args.end(), {"-aac_coder", "fast"});
   args.insert(args.end(), {
@@ -147,6 +145,7 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize s
 }
 
 FfmpegPipe::~FfmpegPipe() {
+  stop_scaling();
   close_stream(video_);
   close_stream(audio_);
   if (progress_fd_ >= 0) ::close(progress_fd_);
@@ -208,7 +207,7 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
   for (int i = 0; i < 4; ++i) posix_spawn_file_actions_adddup2(&actions, child_ends[i], child_fds[i]);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const std::vector<std::string> args =
-      ffmpeg_arguments(output, size, quality, sound, kVideoFd, kAudioFd, kProgressFd);
+      ffmpeg_arguments(output, quality, sound, kVideoFd, kAudioFd, kProgressFd);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -229,40 +228,107 @@ bool FfmpegPipe::start(const std::string& output, ImageSize size, VideoQuality q
   progress_fd_ = our_ends[2];
   errors_fd_ = our_ends[3];
   for (int fd : our_ends) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  fcntl(video_.fd, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe (a lower limit) only means more writes
   last_moved_ = std::chrono::steady_clock::now();
+  size_ = size;
+  luma_bytes_ = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+  chroma_bytes_ = luma_bytes_ / 4;
+  auto header = std::make_shared<Block>();
+  header->bytes = matroska_video_header(size);
+  queue(video_, header, 0, header->bytes.size());
+  for (int i = 0; i < kScaleThreads; ++i) scalers_.emplace_back([this] { scale_frames(); });
   return true;
 }
 
-void FfmpegPipe::video(const pc::DisplayedFrame& frame) {
-  if (have_last_ && frame.repeats()) {
-    ++repeats_;  // sent once the next frame shows whether the show ended on it
-  } else {
-    send_repeats(false);
-    frame_to_yuv444(frame, kBandBytes, last_);
-    have_last_ = true;
-    send_last(true);
+void FfmpegPipe::scale_frames() {
+  Yuv420Scaler scaler;
+  scaler.resize(size_);
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(jobs_mutex_);
+      job_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    done_.notify_all();  // room for another job
+    std::uint8_t* planes = job.planes->bytes.data();
+    scaler.scale(*job.frame, {planes, planes + luma_bytes_, planes + luma_bytes_ + chroma_bytes_});
+    {
+      std::lock_guard<std::mutex> lock(jobs_mutex_);
+      job.planes->ready = true;
+    }
+    done_.notify_all();
   }
+}
+
+void FfmpegPipe::stop_scaling() {
+  {
+    std::lock_guard<std::mutex> lock(jobs_mutex_);
+    stopping_ = true;
+  }
+  job_.notify_all();
+  for (std::thread& t : scalers_) t.join();
+  scalers_.clear();
+}
+
+void FfmpegPipe::wait_for(const Block& block) {
+  std::unique_lock<std::mutex> lock(jobs_mutex_);
+  done_.wait(lock, [&] { return block.ready.load(); });
+}
+
+void FfmpegPipe::video(const pc::DisplayedFrame& frame) {
+  if (last_ && frame.repeats()) {
+    ++repeats_;  // sent only if the show ends on it
+  } else {
+    repeats_ = 0;  // the last new frame lasts until this one's time
+    // A block the pipe is done with (only the spares hold it), or a new one.
+    std::shared_ptr<Block> planes;
+    for (const std::shared_ptr<Block>& b : spare_)
+      if (b.use_count() == 1) {
+        planes = b;
+        break;
+      }
+    if (!planes) {
+      planes = spare_.emplace_back(std::make_shared<Block>());
+      planes->bytes.resize(luma_bytes_ + 2 * chroma_bytes_);
+    }
+    planes->ready = false;
+    {
+      std::unique_lock<std::mutex> lock(jobs_mutex_);
+      done_.wait(lock, [&] { return jobs_.size() < kJobsLimit; });
+      jobs_.push_back({std::make_unique<pc::DisplayedFrame>(frame), planes});
+    }
+    job_.notify_one();
+    last_ = std::move(planes);
+    send_last(frames_);
+  }
+  ++frames_;
   pump(kPendingLimit);
 }
 
-void FfmpegPipe::send_last(bool keep) {
-  if (keep) mark_ = !mark_;
-  std::vector<std::uint8_t> chunk = last_;
-  const std::size_t plane = chunk.size() / 3;
-  for (std::size_t p = 0; p < 3; ++p)
-    std::fill_n(chunk.begin() + static_cast<std::ptrdiff_t>(p * plane + pc::kFrameBytes), kBandBytes, mark_ ? 0xFF : 0x00);
-  video_.bytes += chunk.size();
-  video_.chunks.push_back(std::move(chunk));
+void FfmpegPipe::queue(Stream& s, std::shared_ptr<Block> block, std::size_t begin, std::size_t end) {
+  s.bytes += end - begin;
+  s.chunks.push_back({std::move(block), begin, end});
 }
 
-void FfmpegPipe::send_repeats(bool keep) {
-  for (; repeats_ > 0; --repeats_) send_last(keep);
+void FfmpegPipe::send_last(std::uint64_t frame) {
+  // Displayed frame n is shown from n frames of the display (1796 / 125875 s each) on, to the nearest
+  // microsecond.
+  const std::uint64_t time_us = (frame * 1796u * 1000000u + 125875u / 2) / 125875u;
+  const std::size_t bytes = luma_bytes_ + 2 * chroma_bytes_;
+  auto header = std::make_shared<Block>();
+  header->bytes = matroska_frame_header(time_us, bytes);
+  queue(video_, header, 0, header->bytes.size());
+  queue(video_, last_, 0, bytes);
 }
 
 void FfmpegPipe::audio(const void* data, std::size_t bytes) {
   const auto* p = static_cast<const std::uint8_t*>(data);
-  audio_.chunks.emplace_back(p, p + bytes);
-  audio_.bytes += bytes;
+  auto block = std::make_shared<Block>();
+  block->bytes.assign(p, p + bytes);
+  queue(audio_, std::move(block), 0, bytes);
   pump(kPendingLimit);
 }
 
@@ -414,11 +480,22 @@ void FfmpegPipe::pump(std::size_t limit) {
     pollfd fds[4];
     Stream* streams[2];
     int n = 0;
+    // Frames go as soon as they are scaled; one still being scaled is waited for only when the recorder
+    // must wait anyway.
+    bool scaling = false;
     for (Stream* s : {&video_, &audio_}) {
       if (s->fd >= 0 && s->left() > 0) {
+        if (!s->chunks.front().block->ready) {
+          scaling = true;
+          continue;
+        }
         fds[n] = pollfd{s->fd, POLLOUT, 0};
         streams[n++] = s;
       }
+    }
+    if (scaling && must_wait && n == 0) {
+      wait_for(*video_.chunks.front().block);
+      continue;
     }
     if (n == 0) return;
     // While it waits, the recorder keeps reading ffmpeg's report and errors, which ffmpeg would otherwise
@@ -427,7 +504,8 @@ void FfmpegPipe::pump(std::size_t limit) {
     const int progress_at = progress_fd_ >= 0 ? polled : -1;
     if (progress_fd_ >= 0) fds[polled++] = pollfd{progress_fd_, POLLIN, 0};
     if (errors_fd_ >= 0) fds[polled++] = pollfd{errors_fd_, POLLIN, 0};
-    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? kLookMs : 0);
+    // A frame being scaled takes about a millisecond: look again soon.
+    const int ready = poll(fds, static_cast<nfds_t>(polled), must_wait ? (scaling ? 1 : kLookMs) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0 && must_wait) {
       watch();
@@ -439,13 +517,13 @@ void FfmpegPipe::pump(std::size_t limit) {
     for (int i = 0; i < n; ++i) {
       if (!(fds[i].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
       Stream& s = *streams[i];
-      const std::vector<std::uint8_t>& front = s.chunks.front();
-      const ssize_t w = ::write(s.fd, front.data() + s.offset, front.size() - s.offset);
+      const Chunk& front = s.chunks.front();
+      const ssize_t w = ::write(s.fd, front.block->bytes.data() + front.begin + s.offset, front.end - front.begin - s.offset);
       if (w > 0) {
         moved();
         s.offset += static_cast<std::size_t>(w);
         s.bytes -= static_cast<std::size_t>(w);
-        if (s.offset == front.size()) {
+        if (s.offset == front.end - front.begin) {
           s.chunks.pop_front();
           s.offset = 0;
         }
@@ -468,7 +546,8 @@ bool FfmpegPipe::finish(std::string& error, const std::function<void()>& on_prog
   // The repeats the show ended on are all kept: the video lasts as long as the show displayed frames, and
   // its last stretch has the regular timing that a player (and the index's reckoning of the length, which
   // goes by decoding order) needs.
-  send_repeats(true);
+  for (std::uint64_t k = repeats_; k > 0; --k) send_last(frames_ - k);
+  repeats_ = 0;
   // Both streams drain together, and each pipe closes as soon as its stream is through, so that ffmpeg
   // sees the end of one while it may still be waiting on the other.
   finishing_ = true;

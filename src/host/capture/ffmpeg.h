@@ -1,20 +1,28 @@
-// .mp4 and .mkv through the ffmpeg command: frames (320 x 200, in YUV) and sound (the kit's PCM) go down two
-// pipes, ffmpeg scales the picture to 4:3 with sharp pixels, encodes both and muxes them, and a third pipe
-// brings back how far it has encoded. The pipes to ffmpeg are fed from buffers with poll(), so ffmpeg
-// reading one stream while it waits for the other can never stall the recorder for good.
+// .mp4 and .mkv through the ffmpeg command: frames (scaled by the recorder to the video's size with sharp
+// pixels, in 4:2:0 YUV) and sound (the kit's PCM) go down two pipes, ffmpeg encodes both and muxes them,
+// and a third pipe brings back how far it has encoded. The frames are scaled on threads of their own, so
+// the show's thread only copies each new frame and hands the planes on. The pipes to ffmpeg are fed from
+// buffers with poll(), so ffmpeg reading one stream while it waits for the other can never stall the
+// recorder for good.
 //
 // Half the show's frames repeat the one before (a scene drawing at 35 frames a second holds each picture
-// for two retraces). Only the frames that differ are scaled and encoded, each lasting until the next, so
-// the video has variable frame timing and the same pictures at the same times.
+// for two retraces). Only the frames that differ are scaled, sent and encoded, each with its time
+// (matroska.h) and lasting until the next, so the video has variable frame timing and the same pictures at
+// the same times. The repeats the show ends on are sent too (the same planes again, without a copy).
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/capture/options.h"
@@ -29,13 +37,8 @@ std::string find_on_path(const std::string& program);
 
 // The ffmpeg arguments (after the program name) for a recording at size with sound in settings; ffmpeg
 // reads the frames on video_fd, the sound on audio_fd and writes its progress to progress_fd.
-std::vector<std::string> ffmpeg_arguments(const std::string& output, ImageSize size, VideoQuality quality,
+std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQuality quality,
                                           const kit::Settings& sound, int video_fd, int audio_fd, int progress_fd);
-
-// A frame as it goes down the pipe: planes of Y, U and V (4:4:4), each the picture and then a band of
-// kFrameMarkRows rows that is the same as the last kept frame's for a repeat (dropped by ffmpeg) and
-// different for a frame to keep.
-constexpr int kFrameMarkRows = 8;
 
 class FfmpegPipe {
  public:
@@ -60,20 +63,39 @@ class FfmpegPipe {
   bool failed(std::string& error);
 
  private:
+  // Bytes for a pipe: sound, a band, or a frame's planes, which a scaling thread may still be making.
+  struct Block {
+    std::vector<std::uint8_t> bytes;
+    std::atomic<bool> ready{true};
+  };
+  // Part of a block, from begin up to end.
+  struct Chunk {
+    std::shared_ptr<Block> block;
+    std::size_t begin = 0, end = 0;
+  };
   // Chunks in order, the first of them sent up to offset.
   struct Stream {
     int fd = -1;
-    std::deque<std::vector<std::uint8_t>> chunks;
+    std::deque<Chunk> chunks;
     std::size_t offset = 0;
     std::size_t bytes = 0;  // not yet sent
     std::size_t left() const { return bytes; }
   };
+  // A new frame for a scaling thread, and the block its planes go into.
+  struct Job {
+    std::unique_ptr<pc::DisplayedFrame> frame;
+    std::shared_ptr<Block> planes;
+  };
+  void scale_frames();  // a scaling thread
+  void stop_scaling();
   // Writes what the pipes take; blocks while more than limit bytes wait in all.
   void pump(std::size_t limit);
+  // Waits until a scaling thread has made the block.
+  void wait_for(const Block& block);
   void close_stream(Stream& s);
-  // Queues the last new frame, marked to be kept or dropped as a repeat; then the repeats since.
-  void send_last(bool keep);
-  void send_repeats(bool keep);
+  static void queue(Stream& s, std::shared_ptr<Block> block, std::size_t begin, std::size_t end);
+  // Queues the last new frame's planes as displayed frame number frame (counted from 0), with its time.
+  void send_last(std::uint64_t frame);
   // Reads what ffmpeg has reported; false once its report pipe has closed.
   bool read_progress();
   void read_errors();
@@ -94,12 +116,21 @@ class FfmpegPipe {
   bool broken_ = false;
   bool finishing_ = false;  // close each pipe once its stream is through
   std::string output_;
-  // The last new frame (its planes, each with room for the band), and how many repeats of it have come
-  // since and wait to be sent.
-  std::vector<std::uint8_t> last_;
-  bool have_last_ = false;
-  std::size_t repeats_ = 0;
-  bool mark_ = false;  // the band of the last kept frame: all 0 or all 255
+  // The video's size and its planes' bytes (Y, and each of U and V).
+  ImageSize size_;
+  std::size_t luma_bytes_ = 0, chroma_bytes_ = 0;
+  // The last new frame's planes, the frames displayed so far, and the repeats of the last new frame since.
+  std::shared_ptr<Block> last_;
+  std::uint64_t frames_ = 0, repeats_ = 0;
+  // Blocks for planes, used again once the pipe is done with them (fresh memory for every frame would
+  // cost more to map than to scale).
+  std::vector<std::shared_ptr<Block>> spare_;
+  // The scaling threads: new frames waiting, and whether to stop.
+  std::mutex jobs_mutex_;
+  std::condition_variable job_, done_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> scalers_;
 };
 
 }  // namespace host

@@ -86,16 +86,22 @@ TONVEX_AVX2 void planes_avx2(const std::uint8_t* pixels, const std::uint32_t* yu
 
 }  // namespace
 
-void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::vector<std::uint8_t>& planes) {
-  // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel
-  // up once for all three planes.
+std::array<std::uint32_t, 256> yuv_colours(const pc::DisplayedFrame& frame) {
   const bool text = frame.mode != pc::kMode13h;
   const RgbPalette p = rgb_palette(frame.dac.data());
-  std::uint32_t yuv[256];
-  for (int i = 0; i < 256; ++i) {
+  std::array<std::uint32_t, 256> yuv{};
+  for (std::size_t i = 0; i < 256; ++i) {
     const Yuv c = text ? rgb_to_yuv(0, 0, 0) : rgb_to_yuv(p[i][0], p[i][1], p[i][2]);
     yuv[i] = c.y | static_cast<std::uint32_t>(c.u) << 8 | static_cast<std::uint32_t>(c.v) << 16;
   }
+  return yuv;
+}
+
+void frame_to_yuv444(const pc::DisplayedFrame& frame, std::size_t extra, std::vector<std::uint8_t>& planes) {
+  // The colours change per frame, the pixels per index: convert the 256 entries, then look each pixel
+  // up once for all three planes.
+  const std::array<std::uint32_t, 256> table = yuv_colours(frame);
+  const std::uint32_t* yuv = table.data();
   const std::size_t plane = pc::kFrameBytes + extra;
   planes.resize(plane * 3);
   std::uint8_t* out = planes.data();

@@ -4,6 +4,7 @@
 // written by a thread of its own: the show's thread only tells a repeat from a new frame and copies it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +62,9 @@ struct Yuv {
   std::uint8_t y, u, v;
 };
 Yuv rgb_to_yuv(int r, int g, int b);
+
+// The frame's 256 colours in YUV, each as Y | U << 8 | V << 16 (all black in text mode).
+std::array<std::uint32_t, 256> yuv_colours(const pc::DisplayedFrame& frame);
 
 // The frame as three 320 x 200 planes, Y, U and V, in BT.601 studio range (black in text mode), each
 // followed by extra bytes (zero) for the caller to fill.
