@@ -97,16 +97,16 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQualit
   // The colour planes get the finer steps that the slower presets (with their psychovisual tuning) give
   // them by themselves. share: a quick search that looks back over several pictures (ref=8: the show
   // shows the same pictures again, as its flip book and its fades do) and plans ahead (the macroblock
-  // tree), tuned for fidelity rather than the eye's tricks, at a CRF that keeps the whole show near
-  // 100 MB (bench/recording-size). fast: the quickest search, at a CRF low enough that every scene is at
+  // tree), tuned for fidelity rather than the eye's tricks, at a CRF that keeps the whole show under
+  // 100 MB (bench/recording-size), its colour planes a step finer still than the others'. fast: the quickest search, at a CRF low enough that every scene is at
   // least as close to the show's own pictures as "fast" at CRF 18 was when it encoded every repeat:
   // about twice as large. small: a slower search that puts as sharp a picture in fewer bytes, in about twice
   // share's time.
   std::vector<std::string> encoder;
   switch (quality) {
     case VideoQuality::share:
-      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "15", "-x264-params",
-                 "chroma-qp-offset=-2:ref=8:bframes=5"};
+      encoder = {"-preset", "veryfast", "-tune", "psnr", "-crf", "14.6", "-x264-params",
+                 "chroma-qp-offset=-3:ref=8:bframes=5"};
       break;
     case VideoQuality::fast:
       encoder = {"-preset", "superfast", "-crf", "13", "-x264-params", "chroma-qp-offset=-2"};
