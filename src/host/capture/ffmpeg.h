@@ -35,8 +35,9 @@ namespace host {
 // The full path of a program found on PATH, or empty.
 std::string find_on_path(const std::string& program);
 
-// The ffmpeg arguments (after the program name) for a recording at size with sound in settings; ffmpeg
-// reads the frames on video_fd, the sound on audio_fd and writes its progress to progress_fd.
+// The ffmpeg arguments (after the program name) for a recording with sound in settings; ffmpeg reads the
+// frames (a Matroska stream, matroska.h, that gives their size) on video_fd, the sound on audio_fd and
+// writes its progress to progress_fd.
 std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQuality quality,
                                           const kit::Settings& sound, int video_fd, int audio_fd, int progress_fd);
 
