@@ -52,7 +52,7 @@ latest_shot() {
 }
 # The frame number of a kept screenshot among the recorder's pictures, or nothing.
 shot_frame() {
-  grep -m 1 -F "$(sha256sum "$scratch/$1.png" | cut -d" " -f1)" "$scratch/ref.sums" | sed 's|.*frame-0*\([0-9]*\)\.png|\1|'
+  grep -m 1 -F "$(sha256sum "$scratch/$1.png" | cut -d" " -f1)" "$scratch/ref.sums" | sed 's|.*frame-0*\([0-9][0-9]*\)\.png|\1|'
 }
 
 "$tonvex" --sound none --scene 5 >"$scratch/out" 2>"$scratch/err" </dev/null &

@@ -46,7 +46,7 @@ small=$(ls "$shots"/tonvex-*-320x200.png | head -n 1)
 large=$(ls "$shots"/tonvex-*-960x720.png | head -n 1)
 [[ -f "$small" && -f "$large" ]] || fail "F12 wrote: $(ls "$shots")"
 grep -qF "tonvex: screenshot: $small, $large" "$scratch/err" || fail "F12 did not name its files: $(cat "$scratch/err")"
-frame=$(grep -F "$(sha256sum "$small" | cut -d' ' -f1)" "$scratch/ref.sums" | head -n 1 | sed 's|.*frame-0*\([0-9]*\)\.png|\1|')
+frame=$(grep -F "$(sha256sum "$small" | cut -d' ' -f1)" "$scratch/ref.sums" | head -n 1 | sed 's|.*frame-0*\([0-9][0-9]*\)\.png|\1|')
 [[ -n "$frame" ]] || fail "the 320x200 screenshot is none of the recorder's frames"
 record_to_limit "$capture" --until 5s --png "$scratch/ref960" --frames "$frame" --scale 960x720 --no-progress
 cmp -s "$large" "$scratch"/ref960/*.png || fail "the 960x720 screenshot is not the recorder's frame $frame at 960x720"
