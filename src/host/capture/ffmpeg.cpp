@@ -93,7 +93,8 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQualit
   // The frames come scaled, in 4:2:0, only those that differ from the one before, each with its time in
   // microseconds (matroska.h): put back on the display's clock, a frame's time is a whole number of its
   // frames again, as exact as a count of frames.
-  const std::string filter = "settb=expr=1796/125875,setsar=1";
+  const std::string frame_period = std::to_string(kFrameSecondsNum) + "/" + std::to_string(kFrameSecondsDen);
+  const std::string filter = "settb=expr=" + frame_period + ",setsar=1";
   // The colour planes get the finer steps that the slower presets (with their psychovisual tuning) give
   // them by themselves. share: a quick search that looks back over several pictures (ref=8: the show
   // shows the same pictures again, as its flip book and its fades do) and plans ahead (the macroblock
@@ -126,7 +127,7 @@ std::vector<std::string> ffmpeg_arguments(const std::string& output, VideoQualit
       // before it starts (the recorder would have to hold that long of scaled frames meanwhile).
       "-ac", sound.stereo ? "2" : "1", "-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0",
       "-i", "pipe:" + std::to_string(audio_fd),
-      "-map", "0:v", "-map", "1:a", "-vf", filter, "-fps_mode", "vfr", "-enc_time_base:v", "1796/125875",
+      "-map", "0:v", "-map", "1:a", "-vf", filter, "-fps_mode", "vfr", "-enc_time_base:v", frame_period,
       // H.264 High in 4:2:0, which browsers and phones play.
       "-c:v", "libx264", "-profile:v", "high"};
   args.insert(args.end(), encoder.begin(), encoder.end());
@@ -314,9 +315,7 @@ void FfmpegPipe::queue(Stream& s, std::shared_ptr<Block> block, std::size_t begi
 }
 
 void FfmpegPipe::send_last(std::uint64_t frame) {
-  // Displayed frame n is shown from n frames of the display (1796 / 125875 s each) on, to the nearest
-  // microsecond.
-  const std::uint64_t time_us = (frame * 1796u * 1000000u + 125875u / 2) / 125875u;
+  const std::uint64_t time_us = frame_time_us(frame);
   const std::size_t bytes = luma_bytes_ + 2 * chroma_bytes_;
   auto header = std::make_shared<Block>();
   header->bytes = matroska_frame_header(time_us, bytes);

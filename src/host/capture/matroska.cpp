@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "pc/clock.h"
+
 namespace host {
 namespace {
 
@@ -45,8 +47,11 @@ constexpr std::uint32_t kSegment = 0x18538067, kInfo = 0x1549A966, kTimestampSca
                         kPixelWidth = 0xB0, kPixelHeight = 0xBA, kColourSpace = 0x2EB524;
 constexpr std::uint32_t kCluster = 0x1F43B675, kTimestamp = 0xE7, kSimpleBlock = 0xA3;
 
-// The display's frame, 1796 / 125875 s, in nanoseconds.
-constexpr std::uint64_t kFrameNanos = (1796ull * 1000000000ull + 125875 / 2) / 125875;
+static_assert(kFrameSecondsNum * 1'000'000'000u * pc::vga_timing::frame_den ==
+                  kFrameSecondsDen * pc::vga_timing::frame_num,
+              "the frame period is the machine's");
+// A displayed frame, in nanoseconds.
+constexpr std::uint64_t kFrameNanos = (kFrameSecondsNum * 1'000'000'000u + kFrameSecondsDen / 2) / kFrameSecondsDen;
 
 }  // namespace
 

@@ -13,6 +13,15 @@
 
 namespace host {
 
+// A displayed frame lasts kFrameSecondsNum / kFrameSecondsDen s, the machine's frame period (800 x 449
+// dots at 25.175 MHz): the time base that the frames' times are whole multiples of.
+inline constexpr std::uint64_t kFrameSecondsNum = 1796, kFrameSecondsDen = 125875;
+
+// When displayed frame n is shown, in microseconds, to the nearest: the time a frame header takes.
+constexpr std::uint64_t frame_time_us(std::uint64_t n) {
+  return (n * kFrameSecondsNum * 1'000'000u + kFrameSecondsDen / 2) / kFrameSecondsDen;
+}
+
 // The stream's start: the EBML header, the segment, its timing (a tick is a microsecond) and the track.
 std::vector<std::uint8_t> matroska_video_header(ImageSize size);
 
