@@ -63,8 +63,7 @@ class Pacer {
   // which the next service point takes what came meanwhile (a close, a signal).
   void hold_latch(pc::Nanos emu, WallClock& clock) {
     const Timebase::Wall start = clock.now();
-    for (;;) {
-      const Timebase::Wall now = clock.now();
+    for (Timebase::Wall now = start;; now = clock.now()) {
       const pc::Nanos sleep = ahead_by(emu, now, kLatchSlack);
       if (sleep == 0 || now - start >= std::chrono::nanoseconds(kStall)) return;
       clock.sleep_until(now + std::chrono::nanoseconds(sleep));

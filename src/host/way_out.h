@@ -37,6 +37,8 @@ class WayOut {
     }
     return Action::press_esc;  // a later one is pressed too, but the first one's grace still counts
   }
+  // A close or a signal has come (and the show may yet be ended for it).
+  bool pending() const { return pending_; }
   // The first close or signal has gone untaken for the grace on both clocks.
   bool overdue(pc::Nanos emu, Wall wall) const {
     return pending_ && emu - emu_ >= kGrace && wall - wall_ >= std::chrono::nanoseconds(kGrace);

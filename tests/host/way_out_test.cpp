@@ -19,6 +19,27 @@ TEST(WayOut, BeforeTheShowTakesEscTheHostEndsItAtOnce) {
   EXPECT_EQ(w.asked(false, 0, Wall{}), WayOut::Action::stop);
 }
 
+// The host reads the wall clock only while something is pending: an ESC pressed for a close or a
+// signal, whose grace runs. A stop ends the show at once and leaves nothing to wait on.
+TEST(WayOut, OnlyAnEscPressedForTheHostIsPending) {
+  const struct {
+    const char* what;
+    int asks;
+    bool show_takes_esc;
+    bool pending;
+  } cases[] = {
+      {"nothing asked", 0, true, false},
+      {"asked before the show takes ESC", 1, false, false},
+      {"asked while the show takes ESC", 1, true, true},
+      {"asked twice while the show takes ESC", 2, true, true},
+  };
+  for (const auto& c : cases) {
+    WayOut w;
+    for (int i = 0; i < c.asks; ++i) (void)w.asked(c.show_takes_esc, i * kMs, Wall{milliseconds(i)});
+    EXPECT_EQ(w.pending(), c.pending) << c.what;
+  }
+}
+
 TEST(WayOut, AnUntakenEscEndsTheShowOnlyWhenBothClocksHavePassedTheGrace) {
   const Wall t0{milliseconds(1000)};
   const struct {

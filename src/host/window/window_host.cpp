@@ -96,6 +96,8 @@ void WindowMachineHost::mode_set(std::uint8_t mode) {
 void WindowMachineHost::take_ways_out(pc::Machine& m) {
   if (display_lost()) m.request_stop(kDisplayLost);
   const int asked = shared_.close_requests.load() + way_out_signals();
+  // Nothing asked and nothing pending (every service point but a few): the clock is not read.
+  if (ways_out_taken_ == asked && !way_out_.pending()) return;
   const auto wall = std::chrono::steady_clock::now();
   for (; ways_out_taken_ < asked; ++ways_out_taken_) {
     const bool show_takes_esc = m.get_pm_vector(9).selector == pc::kCodeSelector;
@@ -130,6 +132,12 @@ void WindowMachineHost::end_catch_up(pc::Machine& m) {
 }
 
 void WindowMachineHost::take_watch_keys(pc::Machine& m) {
+  // A deque allocates even when empty: one is made only when there is a key to take, not at every
+  // service point.
+  {
+    std::lock_guard<std::mutex> lock(shared_.watch_mutex);
+    if (shared_.watch_keys.empty()) return;
+  }
   std::deque<WatchKey> keys;
   {
     std::lock_guard<std::mutex> lock(shared_.watch_mutex);
