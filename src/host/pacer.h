@@ -11,7 +11,9 @@
 // off, so that the show's thread wakes once a frame rather than after each piece of a frame's work: nothing
 // the show does between two latches is seen before the second. Except where the show has got ahead of the
 // sound a playing device has been given: there a mark up to the show's time may not be known yet, so it is
-// held at the service point as it always was.
+// held at the service point as it always was; unless the show is idle (it has only waited since the last
+// service point), when it sleeps on to the next latch's time instead, by which the device has been given
+// more, so that a show waiting on the music behind a device still wakes once a frame.
 #pragma once
 
 #include <chrono>
@@ -50,11 +52,17 @@ class Pacer {
   }
 
   // A service point at emulated time emu: sleeps off a lead of more than kFoldLead, or of more than kSlack
-  // when the show is further than kSlack past the sound a playing device has been given.
-  void hold_service(pc::Nanos emu, WallClock& clock) {
+  // when the show is further than kSlack past the sound a playing device has been given. idle_latch: the
+  // emulated time of the next frame latch where the show has done nothing but wait since the last service
+  // point (0 where it has): past the device's sound it then sleeps until that latch's wall time, not only
+  // until its own, so that the latch finds its time come and this is the frame's one wake. Nothing is
+  // seen earlier for it: emulated time stands at emu meanwhile, and the marks the device is given by then
+  // are taken at their own times on the way to the latch.
+  void hold_service(pc::Nanos emu, WallClock& clock, pc::Nanos idle_latch = 0) {
     const Timebase::Wall now = clock.now();
-    const pc::Nanos sleep = ahead_by(emu, now, kSlack);
+    pc::Nanos sleep = ahead_by(emu, now, kSlack);
     if (sleep == 0 || (sleep <= kFoldLead && emu <= timebase_.limit() + kSlack)) return;
+    if (sleep <= kFoldLead && idle_latch > emu) sleep += idle_latch - emu;
     clock.sleep_until(now + std::chrono::nanoseconds(sleep));
   }
   // A frame latched at emulated time emu: returns once the wall clock has come within kLatchSlack of it.

@@ -54,7 +54,12 @@ class PacedHost : public pc::MachineHost {
     latches.push_back({f.time, pacer.timebase().emulated_at(clock_.now()) - f.time, clock_.now()});
   }
   void service(pc::Machine& m) override {
-    if (!page_like) return pacer.hold_service(m.now(), clock_);
+    // As the window host tells it: the next latch, where nothing was done on the machine since the last
+    // service point.
+    const bool idle = m.operations() == operations_;
+    operations_ = m.operations();
+    if (!page_like)
+      return pacer.hold_service(m.now(), clock_, idle ? pc::vga_timing::frame_start(m.frames_latched() + 1) : 0);
     sleep_ms(pacer.page_service_ms(m.now(), clock_.now()));
   }
   bool page_like = false;
@@ -66,6 +71,7 @@ class PacedHost : public pc::MachineHost {
     if (ms > 0) clock_.sleep_until(clock_.now() + nanoseconds(ms * pc::kMilli));
   }
   FakeClock& clock_;
+  std::uint64_t operations_ = 0;
 };
 
 struct Rig {
@@ -166,6 +172,7 @@ TEST(Pacer, AServicePointSleepsOnlyWhereTheLatchCannotWait) {
     pc::Nanos lead;   // the show's emulated time, ahead of the wall clock's
     pc::Nanos given;  // where the device's sound ends, past the wall clock's emulated time (-1: no device)
     pc::Nanos slept;  // how long the service point sleeps
+    pc::Nanos idle_latch = 0;  // the next latch, past the show's time, where the show is idle (0: busy)
   };
   constexpr pc::Nanos kMs = pc::kMilli;
   const ServiceCase cases[] = {
@@ -177,6 +184,12 @@ TEST(Pacer, AServicePointSleepsOnlyWhereTheLatchCannotWait) {
       {"a device given up to just within the slack of the show", 5 * kMs, 5 * kMs - host::Pacer::kSlack, 0},
       {"a device given up to 2 ms, the show 5 ms ahead", 5 * kMs, 2 * kMs, 5 * kMs},
       {"a device given past the show, which is more than a frame ahead", 20 * kMs, 40 * kMs, 20 * kMs},
+      {"idle, no device, a few milliseconds ahead", 5 * kMs, -1, 0, 9 * kMs},
+      {"idle, a device given well past the show", 5 * kMs, 30 * kMs, 0, 9 * kMs},
+      {"idle, a device given up to 2 ms, the show 5 ms ahead: on to the latch", 5 * kMs, 2 * kMs, 14 * kMs, 9 * kMs},
+      {"idle, no device, more than a frame ahead", 20 * kMs, -1, 20 * kMs, 9 * kMs},
+      {"idle, a device given past the show, which is more than a frame ahead", 20 * kMs, 40 * kMs, 20 * kMs,
+       9 * kMs},
   };
   for (const ServiceCase& c : cases) {
     FakeClock clock;
@@ -188,7 +201,7 @@ TEST(Pacer, AServicePointSleepsOnlyWhereTheLatchCannotWait) {
       pacer.timebase().held_to_heard(kEmu, kEmu + c.given, 23 * kMs, clock.now());
     }
     const host::Timebase::Wall before = clock.now();
-    pacer.hold_service(kEmu + c.lead, clock);
+    pacer.hold_service(kEmu + c.lead, clock, c.idle_latch ? kEmu + c.lead + c.idle_latch : 0);
     EXPECT_EQ((clock.now() - before).count(), c.slept) << c.what;
   }
 }
@@ -278,7 +291,7 @@ struct FakeDevice {
   double rate = 1.0;
   pc::Nanos underrun_at = -1, underrun = 0;  // wall time from play's start
   static constexpr pc::Nanos kBuffer = 23 * pc::kMilli;
-  static constexpr pc::Nanos kLate = 3 * pc::kMilli;
+  pc::Nanos late = 3 * pc::kMilli;
 
   host::Timebase::Wall start{};
   pc::Nanos emu_start = 0;
@@ -298,8 +311,8 @@ struct FakeDevice {
     for (;;) {
       pc::Nanos due = next;
       if (underrun_at >= 0 && due >= underrun_at && due < underrun_at + underrun) due = underrun_at + underrun;
-      const bool late = callbacks % 3 == 2;
-      const pc::Nanos comes = due + (late ? kLate : 0);
+      const bool late_one = callbacks % 3 == 2;
+      const pc::Nanos comes = due + (late_one ? late : 0);
       if (comes > until) return;
       // The report is made as if the callback came on time: the device then holds one buffer.
       const pc::Nanos heard = heard_at(due);
@@ -374,6 +387,58 @@ TEST(Pacer, WhileADevicePlaysThePictureIsHeldToWhatItHasPlayed) {
     EXPECT_GT(checked, 2500) << c.what;
     EXPECT_GT(device.callbacks, 1500) << c.what;
     RecordProperty(c.what, static_cast<int>(worst / pc::kMicro));
+  }
+}
+
+// A show that only waits on the music (the kit's spin on a mark: a skip of a few milliseconds, then a
+// service point, with no operation on the machine) behind a playing device: its thread wakes once a frame,
+// not once more wherever it has got past the sound the device has been given, and its frames still come
+// on their time, never early, and with the music.
+TEST(Pacer, AShowWaitingBehindADeviceWakesOnceAFrame) {
+  constexpr pc::Nanos kFrame = 14'268'000;
+  const struct {
+    const char* what;
+    double rate;
+    pc::Nanos late;  // every third callback
+    pc::Nanos step;  // the spin's skip
+    // Where the device's reports never put the mapping back: then the frame's one sleep is all. (A slow
+    // device's, or a late callback's, may put it back by more than the latch's slack while the latch's
+    // sleep is under way, and the latch then sleeps the rest too.)
+    bool once_a_frame;
+  } cases[] = {
+      {"a steady device, 5 ms steps", 1.0, 0, 5 * pc::kMilli, true},
+      {"a steady device, 1 ms steps", 1.0, 0, pc::kMilli, true},
+      {"a device clock 0.1% fast", 1.001, 0, 5 * pc::kMilli, true},
+      {"a device clock 0.1% slow", 0.999, 0, 5 * pc::kMilli, false},
+      {"every third callback 3 ms late", 1.0, 3 * pc::kMilli, 5 * pc::kMilli, false},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    FakeDevice device;
+    device.rate = c.rate;
+    device.late = c.late;
+    draw_after_retrace(rig, 30 * pc::kMicro);
+    device.start = rig.clock.now();
+    device.emu_start = rig.machine.now();
+    rig.host.pacer.anchor(device.emu_start, device.start);
+    rig.clock.moved = [&](host::Timebase::Wall now) { device.play_until(now, rig.host.pacer.timebase()); };
+    const std::size_t first = rig.host.latches.size();
+    const int sleeps_before = rig.clock.sleeps;
+    const std::int64_t frames_before = rig.machine.frames_latched();
+    while (rig.machine.frames_latched() < 1500) {
+      rig.machine.skip_to(rig.machine.now() + c.step);
+      rig.machine.safe_point();
+      rig.machine.charge(2 * pc::kMicro);  // the kit call's own time, which takes the latch
+    }
+    const std::int64_t frames = rig.machine.frames_latched() - frames_before;
+    if (c.once_a_frame) {
+      EXPECT_LE(rig.clock.sleeps - sleeps_before, frames + frames / 50) << c.what;
+    }
+    for (std::size_t i = first + 35; i < rig.host.latches.size(); ++i) {
+      const Latch& l = rig.host.latches[i];
+      EXPECT_GE(l.lateness, -host::Pacer::kLatchSlack) << c.what << ": latch " << i << " early";
+      EXPECT_LE(std::abs(l.emu - device.heard_at(l.wall)), kFrame) << c.what << ": latch " << i;
+    }
   }
 }
 

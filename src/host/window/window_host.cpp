@@ -184,7 +184,12 @@ void WindowMachineHost::service(pc::Machine& m) {
     if (!seek_.reached(m.now(), scene_)) return;
     end_catch_up(m);
   }
-  pacer_.hold_service(m.now(), *clock_);
+  // No operation on the machine since the last service point: the show is waiting (on the music, on the
+  // clock), and the pacer may hold it to the next latch.
+  const std::uint64_t operations = m.operations();
+  const bool idle = operations == service_operations_;
+  service_operations_ = operations;
+  pacer_.hold_service(m.now(), *clock_, idle ? pc::vga_timing::frame_start(m.frames_latched() + 1) : 0);
 }
 
 }  // namespace host

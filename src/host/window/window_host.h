@@ -105,6 +105,7 @@ class WindowMachineHost : public pc::MachineHost {
   std::optional<Seek> next_run_;
   WayOut way_out_;
   int ways_out_taken_ = 0;
+  std::uint64_t service_operations_ = 0;  // the machine's count of operations at the last service point
   std::FILE* timing_log_;
 };
 
