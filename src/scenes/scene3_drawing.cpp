@@ -195,19 +195,55 @@ TONVEX_AVX2 inline void store_block(int start, __m128i texels) {
   _mm_storeh_pd(reinterpret_cast<double*>(gfx::back_buffer + start + gfx::kScreenWidth), _mm_castsi128_pd(texels));
 }
 
-// For window number w, a pixel's pick XOR w << 4 is its place (below 16) when the pixel is the window's,
-// and 16 or more otherwise; adding 0x70 with saturation keeps a place's low four bits and sets the top bit
-// of the rest, which the shuffle turns into 0. The windows' shares are or-ed together. The shuffle keeps
-// to each 16-byte half of the 32-byte registers: a tall block has its window in both halves, two half
-// blocks each have their own in theirs, so the work a window takes serves 32 pixels; a last odd half
-// block goes alone. One instance for each number of windows, so that the loop over them unrolls
-// completely.
-TONVEX_AVX2 inline __m256i window_place(__m256i picks, int k) {
-  return _mm256_adds_epu8(_mm256_xor_si256(picks, _mm256_set1_epi8(static_cast<char>(k << 4))), _mm256_set1_epi8(0x70));
+// The windows go from the last to the first, and each lays its texels over what the later ones left: a
+// pixel of window w has the pick w << 4 | place, and for window k a saturating addition or subtraction
+// makes that 0x70 | place when w is k (top bit clear: the shuffle takes the place, the blend the window's
+// texel), 128 or more when w is later (top bit set: the blend keeps the later window's texel), and
+// anything when w is earlier (an earlier window, still to come, lays the pixel's own texel over it). So a
+// window takes one operation besides its shuffle and its blend, where it took two and an or (a tenth of
+// the tunnel's instructions). The shuffle keeps to each 16-byte half of the 32-byte registers: a tall
+// block has its window in both halves, two half blocks each have their own in theirs, so the work a
+// window takes serves 32 pixels; a last odd half block goes alone. One instance for each number of
+// windows, so that the loop over them unrolls completely.
+template <int K>
+TONVEX_AVX2 inline __m256i window_control(__m256i picks) {
+  if constexpr (K < 7) return _mm256_adds_epu8(picks, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * K)));
+  else if constexpr (K == 7) return picks;
+  else return _mm256_subs_epu8(picks, _mm256_set1_epi8(static_cast<char>(16 * K - 0x70)));
+}
+
+template <int K>
+TONVEX_AVX2 inline __m128i window_control(__m128i picks) {
+  if constexpr (K < 7) return _mm_adds_epu8(picks, _mm_set1_epi8(static_cast<char>(0x70 - 16 * K)));
+  else if constexpr (K == 7) return picks;
+  else return _mm_subs_epu8(picks, _mm_set1_epi8(static_cast<char>(16 * K - 0x70)));
 }
 
 TONVEX_AVX2 inline __m128i window_at(const std::uint8_t* scrolled, std::uint16_t offset) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(scrolled + offset));
+}
+
+// Window K's texels laid over `texels`, then the windows below it; `window(k)` loads window k.
+template <int K, typename Vector, typename Window>
+TONVEX_AVX2 inline __attribute__((always_inline)) Vector lay_windows(Vector texels, Vector picks, const Window& window) {
+  const Vector control = window_control<K>(picks);
+  if constexpr (sizeof(Vector) == 32)
+    texels = _mm256_blendv_epi8(_mm256_shuffle_epi8(window(K), control), texels, control);
+  else
+    texels = _mm_blendv_epi8(_mm_shuffle_epi8(window(K), control), texels, control);
+  if constexpr (K == 0) return texels;
+  else return lay_windows<K - 1>(texels, picks, window);
+}
+
+// The last window's shuffle starts the texels (every pixel's window is at most it), the rest are laid over.
+template <int N, typename Vector, typename Window>
+TONVEX_AVX2 inline __attribute__((always_inline)) Vector block_texels(Vector picks, const Window& window) {
+  const Vector control = window_control<N - 1>(picks);
+  Vector texels;
+  if constexpr (sizeof(Vector) == 32) texels = _mm256_shuffle_epi8(window(N - 1), control);
+  else texels = _mm_shuffle_epi8(window(N - 1), control);
+  if constexpr (N == 1) return texels;
+  else return lay_windows<N - 2>(texels, picks, window);
 }
 
 template <int N>
@@ -216,11 +252,8 @@ TONVEX_AVX2 void draw_tall_blocks(const std::uint8_t* scrolled, const TunnelWind
   const std::uint8_t* pick = g.picks.data();
   for (const std::uint16_t start : g.starts) {
     const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick));
-    __m256i texels = _mm256_setzero_si256();
-    for (int k = 0; k < N; ++k) {
-      const __m256i window = _mm256_broadcastsi128_si256(window_at(scrolled, base[k]));
-      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, window_place(picks, k)));
-    }
+    const auto window = [&](int k) TONVEX_AVX2 { return _mm256_broadcastsi128_si256(window_at(scrolled, base[k])); };
+    const __m256i texels = block_texels<N>(picks, window);
     store_block(start, _mm256_castsi256_si128(texels));
     store_block(start + 2 * gfx::kScreenWidth, _mm256_extracti128_si256(texels, 1));
     base += N;
@@ -236,24 +269,17 @@ TONVEX_AVX2 void draw_half_blocks(const std::uint8_t* scrolled, const TunnelWind
   const std::uint8_t* pick = g.picks.data();
   for (; end - start >= 2; start += 2, base += 2 * N, pick += 32) {
     const __m256i picks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick));
-    __m256i texels = _mm256_setzero_si256();
-    for (int k = 0; k < N; ++k) {
-      const __m256i window =
-          _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(scrolled, base[k])), window_at(scrolled, base[N + k]), 1);
-      texels = _mm256_or_si256(texels, _mm256_shuffle_epi8(window, window_place(picks, k)));
-    }
+    const auto window = [&](int k) TONVEX_AVX2 {
+      return _mm256_inserti128_si256(_mm256_castsi128_si256(window_at(scrolled, base[k])), window_at(scrolled, base[N + k]), 1);
+    };
+    const __m256i texels = block_texels<N>(picks, window);
     store_block(start[0], _mm256_castsi256_si128(texels));
     store_block(start[1], _mm256_extracti128_si256(texels, 1));
   }
   if (start == end) return;
   const __m128i picks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick));
-  __m128i texels = _mm_setzero_si128();
-  for (int k = 0; k < N; ++k) {
-    const __m128i place =
-        _mm_adds_epu8(_mm_xor_si128(picks, _mm_set1_epi8(static_cast<char>(k << 4))), _mm_set1_epi8(0x70));
-    texels = _mm_or_si128(texels, _mm_shuffle_epi8(window_at(scrolled, base[k]), place));
-  }
-  store_block(*start, texels);
+  const auto window = [&](int k) TONVEX_AVX2 { return window_at(scrolled, base[k]); };
+  store_block(*start, block_texels<N>(picks, window));
 }
 
 template <int... N>

@@ -121,7 +121,9 @@ TEST_F(Scene3KernelSets, AnyMapGivesTheSameTunnelInBothBuilds) {
 // The AVX2 tunnel takes a block of 8 pixels by 4 rows in one of several ways, by how its map entries
 // spread: whole, as its two halves of 8 by 2 (more than 16 windows), or a half a texel at a time (windows
 // past the texture's end). Each way, for a block in each corner of the screen, gives the portable tunnel's
-// pixels.
+// pixels; so do blocks whose last window is below the eighth, the eighth or above it (the windows are laid
+// from the last down, and how a pixel's pick is turned into a shuffle control depends on which), with
+// their pixels' windows in mixed order.
 TEST_F(Scene3KernelSets, EveryWayOfTakingATunnelBlockGivesTheSamePixels) {
   struct Way {
     const char* what;
@@ -129,8 +131,12 @@ TEST_F(Scene3KernelSets, EveryWayOfTakingATunnelBlockGivesTheSamePixels) {
   };
   const Way ways[] = {
       {"whole, one window", [](int k) { return static_cast<std::uint16_t>(1'000 + k % 5); }},
+      {"whole, eight windows", [](int k) { return static_cast<std::uint16_t>(k % 8 * 300 + k / 8); }},
+      {"whole, nine windows", [](int k) { return static_cast<std::uint16_t>((k * 5) % 9 * 300 + 15); }},
       {"whole, sixteen windows", [](int k) { return static_cast<std::uint16_t>(k % 16 * 300); }},
       {"as two halves", [](int k) { return static_cast<std::uint16_t>(k * 1'000); }},
+      {"as two halves of nine windows",
+       [](int k) { return static_cast<std::uint16_t>((k < 16 ? 0 : 20'000) + (k * 7) % 9 * 300); }},
       {"top half whole, bottom half a texel at a time",
        [](int k) { return static_cast<std::uint16_t>(k < 16 ? 500 + k : 65'521 + k % 15); }},
       {"a texel at a time", [](int k) { return static_cast<std::uint16_t>(65'530 + k % 6); }},
