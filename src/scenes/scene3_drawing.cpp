@@ -236,9 +236,12 @@ TONVEX_AVX2 inline __attribute__((always_inline)) Vector lay_windows(Vector texe
 }
 
 // The last window's shuffle starts the texels (every pixel's window is at most it), the rest are laid over.
+// Up to the eighth window, its pixels' picks already have the top bit clear and the place in the low four
+// bits, and the other pixels' shuffled bytes are laid over, so the picks are the last window's control.
 template <int N, typename Vector, typename Window>
 TONVEX_AVX2 inline __attribute__((always_inline)) Vector block_texels(Vector picks, const Window& window) {
-  const Vector control = window_control<N - 1>(picks);
+  Vector control = picks;
+  if constexpr (N - 1 > 7) control = window_control<N - 1>(picks);
   Vector texels;
   if constexpr (sizeof(Vector) == 32) texels = _mm256_shuffle_epi8(window(N - 1), control);
   else texels = _mm_shuffle_epi8(window(N - 1), control);
