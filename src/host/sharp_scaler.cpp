@@ -19,6 +19,7 @@ void SharpScaler::resize(ImageSize size) {
   const std::vector<Tap> tx = scale_taps(size.width, pc::kScreenWidth);
   ty_ = scale_taps(size.height, pc::kScreenHeight);
   image_row_.assign(ty_.size(), 0);
+  wrote_.assign(ty_.size(), 0);
   image_rows_ = 0;
   // What a target row shows: a copy of one source row, or a blend of two with a weight.
   auto shows = [](const Tap& v) { return within_one(v) ? Tap{v.a, -1, 0} : v; };
@@ -279,7 +280,9 @@ SharpScaler::Rows SharpScaler::scale_pixels(const std::uint8_t* vram, const std:
   const Loops& l = loops();
   for (int y = 0; y < size_.height; ++y) {
     const Tap& v = ty_[static_cast<std::size_t>(y)];
-    if (!changed[static_cast<std::size_t>(v.a)] && !changed[static_cast<std::size_t>(v.b)]) continue;
+    const bool write = changed[static_cast<std::size_t>(v.a)] || changed[static_cast<std::size_t>(v.b)];
+    wrote_[static_cast<std::size_t>(y)] = write;
+    if (!write) continue;
     written.first = std::min(written.first, y);
     written.end = y + 1;
     const int at = distinct ? image_row(y) : y;

@@ -47,6 +47,9 @@ class SharpScaler {
   // scales Y, U and V this way).
   Rows scale_pixels(const std::uint8_t* vram, const std::array<std::uint32_t, 256>& pixels, std::uint8_t* target,
                     std::size_t pitch, ScaleInto into = {});
+  // Whether the last call wrote target row y (with distinct_rows: whether the row's picture is new, its
+  // image row written with the first of them): a kept target's other rows still show what they showed.
+  bool wrote(int y) const { return wrote_[static_cast<std::size_t>(y)] != 0; }
   int image_row(int y) const { return image_row_[static_cast<std::size_t>(y)]; }
   int image_rows() const { return image_rows_; }
 
@@ -75,6 +78,7 @@ class SharpScaler {
   bool runs_are_pixels_ = false;
   std::vector<Tap> ty_;
   std::vector<int> image_row_;
+  std::vector<std::uint8_t> wrote_;  // per target row, as wrote() says
   int image_rows_ = 0;
   // The target columns on a boundary between two source pixels: each one's entry, its two source pixels,
   // and for each byte of its pixel the two weights (each column's four times over, so that the blends run

@@ -193,18 +193,24 @@ TEST(SharpScaler, OnAKeptTargetRedrawsOnlyTheRowsThatChanged) {
     const char* what;
     std::vector<int> rows;  // source rows changed
     bool new_colours;
+    int step = 7;  // every step-th pixel of each changed row
   };
+  std::vector<int> lower_half;
+  for (int r = 100; r < pc::kScreenHeight; ++r) lower_half.push_back(r);
   const Case cases[] = {
       {"one row", {57}, false},
       {"the first and the last rows", {0, 199}, false},
       {"a band", {100, 101, 102, 103, 104, 105}, false},
+      {"two bands apart", {20, 21, 150, 151, 152}, false},
+      {"one byte", {133}, false, pc::kScreenWidth},
+      {"the lower half (a frame split at the retrace, drawn on between its halves)", lower_half, false},
       {"nothing", {}, false},
       {"the colours", {}, true},
   };
   for (const Case& c : cases) {
     pc::DisplayedFrame after = before;
     for (int r : c.rows)
-      for (int x = 0; x < pc::kScreenWidth; x += 7)
+      for (int x = 0; x < pc::kScreenWidth; x += c.step)
         after.vram[static_cast<std::size_t>(r * pc::kScreenWidth + x)] ^= 0x5A;
     if (c.new_colours) after.dac[3 * 9] ^= 1;
     host::SharpScaler scaler;
@@ -213,14 +219,18 @@ TEST(SharpScaler, OnAKeptTargetRedrawsOnlyTheRowsThatChanged) {
     const std::vector<std::uint8_t> new_rgb = host::scale_sharp(host::frame_to_rgb(after), size);
     const host::SharpScaler::Rows written = scaler.scale(after, kRgba, t.bytes.data(), t.pitch, {.kept = true});
     EXPECT_EQ(as_rgb(t, size, 0, c.what), new_rgb) << c.what;
-    // Every target row that differs was written; none outside the rows showing the change was.
+    // Every target row that differs was written and is marked so; none outside the rows showing the
+    // change was (with new colours, every row is).
     const std::size_t row_bytes = static_cast<std::size_t>(size.width) * 3;
     int first = size.height, end = 0;
-    for (int y = 0; y < size.height; ++y)
-      if (std::memcmp(old_rgb.data() + y * row_bytes, new_rgb.data() + y * row_bytes, row_bytes) != 0) {
+    for (int y = 0; y < size.height; ++y) {
+      const bool differs = std::memcmp(old_rgb.data() + y * row_bytes, new_rgb.data() + y * row_bytes, row_bytes) != 0;
+      if (differs) {
         first = std::min(first, y);
         end = y + 1;
       }
+      EXPECT_EQ(scaler.wrote(y), differs || c.new_colours) << c.what << ": target row " << y;
+    }
     if (end == 0) {
       EXPECT_EQ(written.end, written.first) << c.what << ": nothing to draw";
       continue;

@@ -147,10 +147,15 @@ void X11Rows::present(const pc::DisplayedFrame& frame, bool redraw_all) {
                                                static_cast<std::size_t>(x.image->bytes_per_line),
                                                {.kept = !fresh, .distinct_rows = true});
   // Window rows that show consecutive image rows (a row between two source rows, and the rows on either
-  // side of it) go in one request; each repeat of a row in another.
+  // side of it) go in one request; each repeat of a row in another. Rows whose picture did not change
+  // (a still band between the changed ones) are not sent: the window still shows them.
   for (int y = rows.first; y < rows.end;) {
+    if (!scaler_.wrote(y)) {
+      ++y;
+      continue;
+    }
     int n = 1;
-    while (y + n < rows.end && scaler_.image_row(y + n) == scaler_.image_row(y) + n) ++n;
+    while (y + n < rows.end && scaler_.wrote(y + n) && scaler_.image_row(y + n) == scaler_.image_row(y) + n) ++n;
     XShmPutImage(x.display, x.window, x.gc, x.image, 0, scaler_.image_row(y), box.x, box.y + y,
                  static_cast<unsigned>(box.w), static_cast<unsigned>(n), False);
     y += n;
