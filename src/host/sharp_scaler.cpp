@@ -264,13 +264,16 @@ SharpScaler::Rows SharpScaler::scale_pixels(const std::uint8_t* vram, const std:
   // A frame often changes only some of its rows (a fire below a still picture, a banner moving over it):
   // with the target kept and the colours the same, only the target rows showing a changed row are made.
   // The colours are compared as the pixels they make, in whatever layout.
+  // The frame is kept for the next call row by row, only where it differs: a row the same as the last
+  // one's is there already.
   const bool same_colours = kept && has_last_ && pixels_ == last_pixels_;
   std::array<bool, pc::kScreenHeight> changed;
   for (std::size_t y = 0; y < changed.size(); ++y) {
     const std::size_t at = y * pc::kScreenWidth;
-    changed[y] = !same_colours || std::memcmp(vram_ + at, last_vram_.data() + at, pc::kScreenWidth) != 0;
+    const bool differs = !has_last_ || std::memcmp(vram_ + at, last_vram_.data() + at, pc::kScreenWidth) != 0;
+    if (differs) std::memcpy(last_vram_.data() + at, vram_ + at, pc::kScreenWidth);
+    changed[y] = differs || !same_colours;
   }
-  std::memcpy(last_vram_.data(), vram_, pc::kFrameBytes);
   last_pixels_ = pixels_;
   has_last_ = true;
 
