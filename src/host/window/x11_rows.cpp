@@ -1,9 +1,14 @@
 #include "host/window/x11_rows.h"
 
-#include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Xlib's interface for extensions (the requests' buffer and the display's lock), before SDL's headers
+// include Xlib's public one.
+#include <X11/Xlibint.h>
+#undef min  // Xlibint.h's, which no standard header after it would survive
+#undef max
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shmproto.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -18,6 +23,10 @@ struct X11Rows::X {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool attached = false;
+  int shm_opcode = 0;  // the shared-memory extension's requests
+
+  // The requests, each as XShmPutImage sends it, width wide at the window's column left.
+  void put_rows(const Put* puts, std::size_t n, int left, int width);
 
   ~X() {
     drop_image();
@@ -85,6 +94,37 @@ bool X11Rows::X::make_image(int width, int rows) {
   return attached;
 }
 
+// Each request as XShmPutImage makes it, all of them under one hold of the display's lock: a present sends
+// a few hundred (one for each repeat of a row), and XShmPutImage looks the extension up in a list under a
+// second lock, and takes and lets go of the display's, for every one.
+void X11Rows::X::put_rows(const Put* puts, std::size_t n, int left, int width) {
+  if (n == 0) return;
+  LockDisplay(display);
+  if (gc->dirty) _XFlushGCCache(display, gc);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto* req = static_cast<xShmPutImageReq*>(_XGetRequest(display, X_ShmPutImage, sz_xShmPutImageReq));
+    req->reqType = static_cast<CARD8>(shm_opcode);
+    req->shmReqType = X_ShmPutImage;
+    req->drawable = static_cast<CARD32>(window);
+    req->gc = static_cast<CARD32>(gc->gid);
+    req->srcX = 0;
+    req->srcY = static_cast<CARD16>(puts[i].first);
+    req->srcWidth = static_cast<CARD16>(width);
+    req->srcHeight = static_cast<CARD16>(puts[i].count);
+    req->dstX = static_cast<INT16>(left);
+    req->dstY = static_cast<INT16>(puts[i].y);
+    req->totalWidth = static_cast<CARD16>(image->width);
+    req->totalHeight = static_cast<CARD16>(image->height);
+    req->depth = static_cast<CARD8>(image->depth);
+    req->format = static_cast<CARD8>(image->format);
+    req->sendEvent = False;
+    req->shmseg = static_cast<CARD32>(shm.shmseg);
+    req->offset = 0;
+  }
+  UnlockDisplay(display);
+  if (display->synchandler) (*display->synchandler)(display);  // Xlib's SyncHandle(): XSynchronize's mode
+}
+
 X11Rows::X11Rows() = default;
 
 X11Rows::~X11Rows() = default;
@@ -98,7 +138,10 @@ bool X11Rows::open(SDL_Window* window) {
   auto x = std::make_unique<X>();
   x->display = info.info.x11.display;
   x->window = info.info.x11.window;
-  if (!XShmQueryExtension(x->display)) return false;
+  int first_event = 0, first_error = 0;
+  if (!XShmQueryExtension(x->display) ||
+      !XQueryExtension(x->display, "MIT-SHM", &x->shm_opcode, &first_event, &first_error))
+    return false;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(x->display, x->window, &attributes)) return false;
   int bits = 0, count = 0;
@@ -149,6 +192,7 @@ void X11Rows::present(const pc::DisplayedFrame& frame, bool redraw_all) {
   // Window rows that show consecutive image rows (a row between two source rows, and the rows on either
   // side of it) go in one request; each repeat of a row in another. Rows whose picture did not change
   // (a still band between the changed ones) are not sent: the window still shows them.
+  puts_.clear();
   for (int y = rows.first; y < rows.end;) {
     if (!scaler_.wrote(y)) {
       ++y;
@@ -156,10 +200,10 @@ void X11Rows::present(const pc::DisplayedFrame& frame, bool redraw_all) {
     }
     int n = 1;
     while (y + n < rows.end && scaler_.wrote(y + n) && scaler_.image_row(y + n) == scaler_.image_row(y) + n) ++n;
-    XShmPutImage(x.display, x.window, x.gc, x.image, 0, scaler_.image_row(y), box.x, box.y + y,
-                 static_cast<unsigned>(box.w), static_cast<unsigned>(n), False);
+    puts_.push_back({scaler_.image_row(y), n, box.y + y});
     y += n;
   }
+  x.put_rows(puts_.data(), puts_.size(), box.x, box.w);
   // The server has read the image before the next frame is written in it.
   XSync(x.display, False);
 }

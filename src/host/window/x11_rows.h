@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "host/sharp_scaler.h"
 #include "pc/machine.h"
@@ -31,6 +32,11 @@ class X11Rows {
   PixelLayout layout_;
   SharpScaler scaler_;
   int window_w_ = -1, window_h_ = -1;  // the size the image was made for
+  // A request: the image's rows from first, count of them, at the window's row y.
+  struct Put {
+    int first, count, y;
+  };
+  std::vector<Put> puts_;  // a present's, the memory kept for the next
 };
 
 }  // namespace host
