@@ -245,26 +245,26 @@ inline __attribute__((always_inline)) Span span_of_row(std::int32_t r) {
 }
 
 #if TONVEX_HAVE_AVX2_KERNELS
-TONVEX_AVX2 void fill_rows_avx2(std::int32_t top, std::int32_t bottom, const std::uint8_t* texture) {
-  for (std::int32_t r = top; r < bottom; ++r) {
-    const Span s = span_of_row(r);
-    fill_span_avx2(s.pixel, s.w, s.u, s.v, s.du, s.dv, texture);
-  }
+TONVEX_AVX2 void fill_rows_avx2(const Span* spans, std::int32_t rows, const std::uint8_t* texture) {
+  for (const Span* s = spans; s < spans + rows; ++s) fill_span_avx2(s->pixel, s->w, s->u, s->v, s->du, s->dv, texture);
 }
 #endif
 
 }  // namespace
 
+// All the rows' spans are worked out before the first is filled: a span's setup (its sides, its width, the
+// divisions by it) is a chain of dependent steps, which behind the filling of the row before waited for
+// that to finish; in a loop of their own the rows' chains overlap.
 void fill_textured_triangle(const std::uint8_t* texture) {
   const std::int32_t top = static_cast<std::int16_t>(tri_vertices[0].y);
   const std::int32_t bottom = static_cast<std::int16_t>(tri_vertices[2].y);
+  Span spans[kEdgeRows];
+  std::int32_t rows = 0;
+  for (std::int32_t r = top; r < bottom; ++r) spans[rows++] = span_of_row(r);
 #if TONVEX_HAVE_AVX2_KERNELS
-  if (detail::use_avx2) return fill_rows_avx2(top, bottom, texture);
+  if (detail::use_avx2) return fill_rows_avx2(spans, rows, texture);
 #endif
-  for (std::int32_t r = top; r < bottom; ++r) {
-    const Span s = span_of_row(r);
-    fill_span_portable(s.pixel, s.w, s.u, s.v, s.du, s.dv, texture);
-  }
+  for (const Span* s = spans; s < spans + rows; ++s) fill_span_portable(s->pixel, s->w, s->u, s->v, s->du, s->dv, texture);
 }
 
 }  // namespace scenes
