@@ -62,6 +62,16 @@ void SharpScaler::resize(ImageSize size) {
   }
   const std::size_t blends = blend_entry_.size();
   runs_are_pixels_ = blends == 0 && pixel_entry_.size() == pc::kScreenWidth;
+  // Each entry's source pixel (a boundary column's first): consecutive entries show the same pixel or the
+  // next one wherever the target is at least as wide as the source, and then eight entries in a row take
+  // their colours from eight consecutive source pixels at most.
+  entry_pixel_.assign(static_cast<std::size_t>(entries_ + kEntryPad), 0);
+  for (std::size_t i = 0; i < pixel_entry_.size(); ++i) entry_pixel_[pixel_entry_[i]] = pixel_source_[i];
+  for (std::size_t i = 0; i < blends; ++i) entry_pixel_[blend_entry_[i]] = blend_a_[i];
+  entries_pickable_ = true;
+  for (int e = 0; e + 8 <= entries_; e += 8)
+    if (entry_pixel_[static_cast<std::size_t>(e + 7)] - entry_pixel_[static_cast<std::size_t>(e)] > 7)
+      entries_pickable_ = false;
   blend_pa_.assign(blends, 0);
   blend_pb_.assign(blends, 0);
   blended_.assign(blends, 0);
@@ -126,6 +136,29 @@ TONVEX_AVX2 void expand_avx2(const std::uint32_t* row, const std::int32_t* shows
 }
 #endif
 
+// A short row's entries from the source row's colours: entry e is colours[pixels[e]], with ordinary
+// stores (the short row is this scaler's own, in the cache).
+[[gnu::always_inline]] inline void pick_body(const std::uint32_t* __restrict colours, const std::int32_t* __restrict pixels,
+                                             std::uint32_t* __restrict out, int entries) {
+  for (int e = 0; e < entries; ++e) out[e] = colours[pixels[e]];
+}
+
+#if TONVEX_HAVE_AVX2_KERNELS
+// Eight entries at a time, as expand_avx2 takes eight columns: their colours are eight consecutive ones at
+// most (resize checks it), so one load and one permute make them.
+TONVEX_AVX2 void pick_avx2(const std::uint32_t* colours, const std::int32_t* pixels, std::uint32_t* out, int entries) {
+  int e = 0;
+  for (; e + 8 <= entries; e += 8) {
+    const int first = pixels[e];
+    const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + e)),
+                                        _mm256_set1_epi32(first));
+    const __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + e), _mm256_permutevar8x32_epi32(run, at));
+  }
+  for (; e < entries; ++e) out[e] = colours[pixels[e]];
+}
+#endif
+
 // Across a boundary column, per byte: the blend in 1/256ths (at most 255 * 256, a lane), kept for the rows
 // between source rows, and the byte it shows as within a source row: (h * 256 + 32768) >> 16 of the
 // reference's blend is (h + 128) >> 8.
@@ -154,13 +187,14 @@ TONVEX_AVX2 void expand_avx2(const std::uint32_t* row, const std::int32_t* shows
 
 struct Loops {
   void (*expand)(const std::uint32_t*, const std::int32_t*, Byte*, int);
+  void (*pick)(const std::uint32_t*, const std::int32_t*, std::uint32_t*, int);
   void (*across)(const Byte*, const Byte*, const Lane*, const Lane*, Lane*, Byte*, std::size_t);
   void (*down)(const Byte*, const Byte*, Lane, Lane, Byte*, std::size_t);
   void (*down_across)(const Lane*, const Lane*, Lane, Lane, Byte*, std::size_t);
 };
 
 // One build of the loops, with the given function attributes and expansion.
-#define TONVEX_SCALER_LOOPS(NAME, ATTRIBUTES, EXPAND)                                                          \
+#define TONVEX_SCALER_LOOPS(NAME, ATTRIBUTES, EXPAND, PICK)                                                    \
   namespace NAME {                                                                                             \
   ATTRIBUTES void across(const Byte* pa, const Byte* pb, const Lane* wa, const Lane* wb, Lane* h, Byte* shown, \
                          std::size_t n) {                                                                      \
@@ -172,16 +206,20 @@ struct Loops {
   ATTRIBUTES void down_across(const Lane* ha, const Lane* hb, Lane wa, Lane wb, Byte* out, std::size_t n) {    \
     down_across_body(ha, hb, wa, wb, out, n);                                                                  \
   }                                                                                                            \
-  constexpr Loops kLoops{EXPAND, across, down, down_across};                                                   \
+  constexpr Loops kLoops{EXPAND, PICK, across, down, down_across};                                             \
   }
 
 void expand_portable(const std::uint32_t* row, const std::int32_t* shows, Byte* out, int width) {
   expand_body(row, shows, out, width);
 }
 
-TONVEX_SCALER_LOOPS(portable, , expand_portable)
+void pick_portable(const std::uint32_t* colours, const std::int32_t* pixels, std::uint32_t* out, int entries) {
+  pick_body(colours, pixels, out, entries);
+}
+
+TONVEX_SCALER_LOOPS(portable, , expand_portable, pick_portable)
 #if TONVEX_HAVE_AVX2_KERNELS
-TONVEX_SCALER_LOOPS(avx2, TONVEX_AVX2, expand_avx2)
+TONVEX_SCALER_LOOPS(avx2, TONVEX_AVX2, expand_avx2, pick_avx2)
 #endif
 #undef TONVEX_SCALER_LOOPS
 
@@ -222,16 +260,25 @@ const std::uint32_t* SharpScaler::row(int source_row) {
   row_of_[slot] = source_row;
   std::uint32_t* out = rows_[slot].data();
   const std::uint8_t* src = vram_ + static_cast<std::size_t>(source_row) * pc::kScreenWidth;
+  const std::size_t blends = blend_entry_.size();
   if (runs_are_pixels_) {
     put_pixels(src, pixels_.data(), out);
+  } else if (entries_pickable_) {
+    // The row's colours once, one lookup a pixel, then each entry picked from them: the boundary columns'
+    // entries take their first pixel's, replaced below by their blends.
+    put_pixels(src, pixels_.data(), colours_.data());
+    loops().pick(colours_.data(), entry_pixel_.data(), out, entries_);
+    for (std::size_t i = 0; i < blends; ++i) {
+      blend_pa_[i] = colours_[blend_a_[i]];
+      blend_pb_[i] = colours_[blend_b_[i]];
+    }
   } else {
     const std::size_t runs = pixel_entry_.size();
     for (std::size_t i = 0; i < runs; ++i) out[pixel_entry_[i]] = pixels_[src[pixel_source_[i]]];
-  }
-  const std::size_t blends = blend_entry_.size();
-  for (std::size_t i = 0; i < blends; ++i) {
-    blend_pa_[i] = pixels_[src[blend_a_[i]]];
-    blend_pb_[i] = pixels_[src[blend_b_[i]]];
+    for (std::size_t i = 0; i < blends; ++i) {
+      blend_pa_[i] = pixels_[src[blend_a_[i]]];
+      blend_pb_[i] = pixels_[src[blend_b_[i]]];
+    }
   }
   loops().across(reinterpret_cast<const Byte*>(blend_pa_.data()), reinterpret_cast<const Byte*>(blend_pb_.data()),
                  byte_wa_.data(), byte_wb_.data(), across_[slot].data(), reinterpret_cast<Byte*>(blended_.data()),

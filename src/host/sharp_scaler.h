@@ -76,6 +76,12 @@ class SharpScaler {
   // Each source pixel is one run and there are no boundary columns (a width that is a whole multiple of
   // the source's): then run x is entry x and shows source pixel x.
   bool runs_are_pixels_ = false;
+  // Otherwise, per entry, the source pixel whose colour it takes (a boundary column's first), and whether
+  // every eight entries in a row take theirs from eight consecutive pixels at most (a target at least as
+  // wide as the source); then a short row is picked from the row's colours, made once a row in colours_.
+  std::vector<std::int32_t> entry_pixel_;
+  bool entries_pickable_ = false;
+  std::array<std::uint32_t, pc::kScreenWidth + kEntryPad> colours_{};
   std::vector<Tap> ty_;
   std::vector<int> image_row_;
   std::vector<std::uint8_t> wrote_;  // per target row, as wrote() says
