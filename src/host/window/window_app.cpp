@@ -1,6 +1,7 @@
 #include "host/window/window_app.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -308,6 +309,7 @@ int run_show_in_window(Screen& screen, const WindowOptions& options, const Timin
 
   int status = 1;
   std::thread show_thread([&] {
+    pthread_setname_np(pthread_self(), "tonvex-show");  // as top and perf list the threads
     status = run_show(shared, options, machine_host, config);
     SDL_TLSCleanup();  // the kit opened the sound device from this thread: free what SDL kept for it
     shared.done.store(true);
