@@ -323,6 +323,16 @@ struct FakeDevice {
   }
 };
 
+// Play starts at the first frame, as the sound output's start anchors the mapping; from then on the device
+// plays whenever the clock moves.
+void start_playing(Rig& rig, FakeDevice& device) {
+  draw_after_retrace(rig, 30 * pc::kMicro);
+  device.start = rig.clock.now();
+  device.emu_start = rig.machine.now();
+  rig.host.pacer.anchor(device.emu_start, device.start);
+  rig.clock.moved = [&rig, &device](host::Timebase::Wall now) { device.play_until(now, rig.host.pacer.timebase()); };
+}
+
 struct HeardCase {
   const char* what;
   double rate;
@@ -352,12 +362,7 @@ TEST(Pacer, WhileADevicePlaysThePictureIsHeldToWhatItHasPlayed) {
     device.rate = c.rate;
     device.underrun_at = c.underrun_at;
     device.underrun = c.underrun;
-    // Play starts at the first frame, as the sound output's start anchors the mapping.
-    draw_after_retrace(rig, 30 * pc::kMicro);
-    device.start = rig.clock.now();
-    device.emu_start = rig.machine.now();
-    rig.host.pacer.anchor(device.emu_start, device.start);
-    rig.clock.moved = [&](host::Timebase::Wall now) { device.play_until(now, rig.host.pacer.timebase()); };
+    start_playing(rig, device);
     const std::size_t first = rig.host.latches.size();
     bool stalled = false;
     while (rig.machine.frames_latched() < 3000) {  // 43 s: 0.1% of it is three frames
@@ -417,11 +422,7 @@ TEST(Pacer, AShowWaitingBehindADeviceWakesOnceAFrame) {
     FakeDevice device;
     device.rate = c.rate;
     device.late = c.late;
-    draw_after_retrace(rig, 30 * pc::kMicro);
-    device.start = rig.clock.now();
-    device.emu_start = rig.machine.now();
-    rig.host.pacer.anchor(device.emu_start, device.start);
-    rig.clock.moved = [&](host::Timebase::Wall now) { device.play_until(now, rig.host.pacer.timebase()); };
+    start_playing(rig, device);
     const std::size_t first = rig.host.latches.size();
     const int sleeps_before = rig.clock.sleeps;
     const std::int64_t frames_before = rig.machine.frames_latched();
